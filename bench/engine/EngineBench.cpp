@@ -1,9 +1,11 @@
 // Loading the largest real description against a plain XML parse, and cached reads.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -47,6 +49,24 @@ void PugixmlParse(benchmark::State& state, const std::string* text) {
         pugi::xml_document document;
         pugi::xml_parse_result result = document.load_buffer(text->data(), text->size());
         benchmark::DoNotOptimize(result.status);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size()));
+}
+
+// The parse followed by one visit of every element's name and text: what any loader that reads
+// pugixml's tree once more pays before it does anything with the elements.
+void PugixmlParseAndVisit(benchmark::State& state, const std::string* text) {
+    for (auto _ : state) {
+        pugi::xml_document document;
+        document.load_buffer(text->data(), text->size());
+        size_t seen = 0;
+        for (pugi::xml_node node = document.document_element().first_child(); node;
+             node = node.next_sibling()) {
+            seen += std::strlen(node.name());
+            for (pugi::xml_node element = node.first_child(); element; element = element.next_sibling())
+                seen += std::strlen(element.name()) + std::strlen(element.child_value());
+        }
+        benchmark::DoNotOptimize(seen);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text->size()));
 }
@@ -125,6 +145,11 @@ void CachedRead(benchmark::State& state, const char* nodeName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives large blocks back to the kernel when a freed block ends up at the top of the heap
+    // or was mapped on its own; which loop pays for fresh pages then depends on what happened to be
+    // allocated before. Keeping freed memory in the process measures every loop the same way.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     static std::string text;
     static gcstring engineText;
     std::string largest = LargestDescription();
@@ -135,6 +160,8 @@ int main(int argc, char** argv) {
         engineText = text;
         std::string name = largest.substr(largest.rfind('/') + 1);
         benchmark::RegisterBenchmark(("PugixmlParse/" + name).c_str(), PugixmlParse, &text)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PugixmlParseAndVisit/" + name).c_str(), PugixmlParseAndVisit, &text)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LoadNodeMap/" + name).c_str(), LoadNodeMap, &engineText)
             ->Unit(benchmark::kMillisecond);
