@@ -136,24 +136,26 @@ PortNode* Linker::AsPort(Node* node) {
 }
 
 const char* Linker::Text(const pugi::xml_node& element) {
-    return element.child_value();
+    return m_currentText ? m_currentText : element.child_value();
 }
 
 std::string_view Linker::Trimmed(const pugi::xml_node& element) {
-    return Trim(element.child_value());
+    return Trim(Text(element));
 }
 
 int64_t Linker::ParseInt(const Node* owner, const pugi::xml_node& element) {
     int64_t value;
-    if (!ParseInt64(element.child_value(), value))
-        Fail(owner, element.name(), FormatText("'%s' is not an integer", element.child_value()));
+    const char* text = Text(element);
+    if (!ParseInt64(text, value))
+        Fail(owner, element.name(), FormatText("'%s' is not an integer", text));
     return value;
 }
 
 double Linker::ParseFloat(const Node* owner, const pugi::xml_node& element) {
     double value;
-    if (!ParseDouble(element.child_value(), value))
-        Fail(owner, element.name(), FormatText("'%s' is not a number", element.child_value()));
+    const char* text = Text(element);
+    if (!ParseDouble(text, value))
+        Fail(owner, element.name(), FormatText("'%s' is not a number", text));
     return value;
 }
 
@@ -317,6 +319,7 @@ struct Pending {
 
 struct NamedElement {
     pugi::xml_node xml;
+    const char* text;
     El id;
 };
 
@@ -357,7 +360,8 @@ public:
                 CreateStructEntries(element);
             } else {
                 const size_t pending = m_pending.size();
-                Node* node = Create(kind, element, NameOf(element));
+                const Identity identity = IdentityOf(element);
+                Node* node = Create(kind, element, NameOf(element, identity), identity.standard);
                 if (kind == Kind::Enumeration)
                     CreateEntries(static_cast<EnumerationNode*>(node), element);
                 NameElements(pending, element);
@@ -381,9 +385,11 @@ public:
             }
             if (pending.named) {
                 for (uint32_t at = pending.first; at != pending.last; ++at) {
-                    m_linker.SetCurrent(m_elements[at].id);
-                    pending.node->ReadElement(m_elements[at].xml, m_linker);
+                    const NamedElement& named = m_elements[at];
+                    m_linker.SetCurrent(named.id, named.text);
+                    pending.node->ReadElement(named.xml, m_linker);
                 }
+                m_linker.SetCurrent(El::Unknown);
                 pending.node->FinishLink(m_linker);
                 continue;
             }
@@ -402,16 +408,38 @@ public:
     }
 
 private:
-    const char* NameOf(const pugi::xml_node& element) {
-        pugi::xml_attribute name = element.attribute("Name");
-        if (!name || !*name.value())
+    // The Name and NameSpace attributes, read in one walk over the attributes.
+    struct Identity {
+        const char* name = nullptr;
+        bool hasNameSpace = false;
+        bool standard = false;
+    };
+    static Identity IdentityOf(const pugi::xml_node& element) {
+        Identity identity;
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const char* name = attribute.name();
+            if (name[0] != 'N' || name[1] != 'a')
+                continue;
+            if (!identity.name && !std::strcmp(name, "Name")) {
+                identity.name = attribute.value();
+            } else if (!identity.hasNameSpace && !std::strcmp(name, "NameSpace")) {
+                identity.hasNameSpace = true;
+                identity.standard = !std::strcmp(attribute.value(), "Standard");
+            }
+        }
+        return identity;
+    }
+
+    const char* NameOf(const pugi::xml_node& element, const Identity& identity) {
+        if (!identity.name || !*identity.name)
             Throw<GenICam::PropertyException>(
                 FormatText("A <%s> element has no Name attribute (line %zu)", element.name(),
                            LineOf(m_source.data(), m_source.size(), element.offset_debug())));
-        return name.value();
+        return identity.name;
     }
 
-    Node* Create(Kind kind, const pugi::xml_node& xml, const char* name) {
+    Node* Create(Kind kind, const pugi::xml_node& xml, const char* name, bool standard) {
         NodeMap& map = m_map;
         uint32_t id = map.NextId();
         NodePtr node;
@@ -473,21 +501,22 @@ private:
             default:
                 Throw<GenICam::LogicalErrorException>("Unexpected node kind");
         }
-        ApplyNameSpace(*node, xml);
+        if (standard)
+            node->SetNameSpace(Standard);
         Node* added = map.Add(std::move(node));
         m_pending.push_back(Pending{added, pugi::xml_node(), xml});
         return added;
     }
 
-    void ApplyNameSpace(Node& node, const pugi::xml_node& xml);
-
     void CreateEntries(EnumerationNode* enumeration, const pugi::xml_node& xml) {
         for (pugi::xml_node entry = FirstChildNamed(xml, "EnumEntry"); entry;
              entry = entry.next_sibling("EnumEntry")) {
-            const char* symbolic = NameOf(entry);
+            const Identity identity = IdentityOf(entry);
+            const char* symbolic = NameOf(entry, identity);
             const char* kept = m_map.Keep({"EnumEntry_", enumeration->Name(), "_", symbolic});
             auto node = m_map.Make<EnumEntryNode>(m_map, m_map.NextId(), kept, entry, symbolic);
-            ApplyNameSpace(*node, entry);
+            if (identity.standard)
+                node->SetNameSpace(Standard);
             auto* added = static_cast<EnumEntryNode*>(m_map.Add(std::move(node)));
             enumeration->AddEntry(added);
             m_pending.push_back(Pending{added, pugi::xml_node(), entry});
@@ -496,8 +525,10 @@ private:
 
     void CreateStructEntries(const pugi::xml_node& xml) {
         for (pugi::xml_node entry : xml.children("StructEntry")) {
-            auto node = m_map.Make<IntRegNode>(m_map, m_map.NextId(), NameOf(entry), entry, true);
-            ApplyNameSpace(*node, entry.attribute("NameSpace") ? entry : xml);
+            const Identity identity = IdentityOf(entry);
+            auto node = m_map.Make<IntRegNode>(m_map, m_map.NextId(), NameOf(entry, identity), entry, true);
+            if (identity.hasNameSpace ? identity.standard : IdentityOf(xml).standard)
+                node->SetNameSpace(Standard);
             Node* added = m_map.Add(std::move(node));
             m_pending.push_back(Pending{added, xml, entry});
         }
@@ -512,14 +543,14 @@ private:
             if (inner.type() != pugi::node_element)
                 continue;
             const El id = ElementOf(inner.name());
-            m_elements.push_back(NamedElement{inner, id});
+            m_elements.push_back(NamedElement{inner, inner.child_value(), id});
             if (id != El::IntSwissKnife)
                 continue;
-            pugi::xml_attribute nameAttribute = inner.attribute("Name");
-            const char* name = nameAttribute && *nameAttribute.value()
-                                   ? nameAttribute.value()
+            const Identity identity = IdentityOf(inner);
+            const char* name = identity.name && *identity.name
+                                   ? identity.name
                                    : m_map.Keep({owner->Name(), "_Address", std::to_string(m_inlineCount++)});
-            Node* node = Create(Kind::IntSwissKnife, inner, name);
+            Node* node = Create(Kind::IntSwissKnife, inner, name, identity.standard);
             m_linker.AddInline(inner, node);
         }
         Pending& named = m_pending[pending];
@@ -535,12 +566,6 @@ private:
     std::vector<NamedElement> m_elements;
     int m_inlineCount = 0;
 };
-
-void Builder::ApplyNameSpace(Node& node, const pugi::xml_node& xml) {
-    const char* nameSpace = xml.attribute("NameSpace").value();
-    if (!std::strcmp(nameSpace, "Standard"))
-        node.SetNameSpace(Standard);
-}
 
 size_t LineOf(const char* data, size_t size, ptrdiff_t offset) {
     size_t line = 1;
@@ -561,8 +586,11 @@ std::unique_ptr<NodeMap> LoadNodeMap(std::string text, const std::string& device
         Throw<GenICam::RuntimeException>("The description is empty");
     auto document = std::make_unique<pugi::xml_document>();
     auto source = std::make_unique<std::string>(std::move(text));
+    // Nearly every element holds just a text: keeping it in the element itself (embed_pcdata)
+    // saves a node per element, and a step for every read of it.
     pugi::xml_parse_result parsed = document->load_buffer_inplace(
-        &(*source)[0], source->size(), pugi::parse_cdata | pugi::parse_escapes, pugi::encoding_auto);
+        &(*source)[0], source->size(), pugi::parse_cdata | pugi::parse_escapes | pugi::parse_embed_pcdata,
+        pugi::encoding_auto);
     if (!parsed) {
         // Parsing in place changed the text; count lines up to the error in what is left.
         Throw<GenICam::RuntimeException>(FormatText("The description is not well-formed XML: %s at line %zu",

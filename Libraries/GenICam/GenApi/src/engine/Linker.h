@@ -30,7 +30,11 @@ public:
     NodeMap& Map() { return m_map; }
     // The element being read, named once by the loader.
     El Current() const { return m_current; }
-    void SetCurrent(El element) { m_current = element; }
+    // The loader reads each element's text while it names it, when pugi's nodes are at hand.
+    void SetCurrent(El element, const char* text = nullptr) {
+        m_current = element;
+        m_currentText = text;
+    }
     bool SuppressStrings() const { return m_suppressStrings; }
 
     // The node named by the element's text; a load error when there is none.
@@ -80,6 +84,7 @@ private:
     NodeMap& m_map;
     bool m_suppressStrings;
     El m_current = El::Unknown;
+    const char* m_currentText = nullptr;
     Node* m_lastPortNode = nullptr;
     PortNode* m_lastPort = nullptr;
     std::unordered_map<const void*, Node*> m_inline;
