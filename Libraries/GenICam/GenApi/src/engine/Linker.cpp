@@ -26,16 +26,16 @@ std::string_view Trim(const char* text) {
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 
-const char* const kAccessModes[] = {"NI", "NA", "WO", "RO", "RW"};
-const char* const kVisibilities[] = {"Beginner", "Expert", "Guru", "Invisible"};
-const char* const kRepresentations[] = {"Linear",    "Logarithmic", "Boolean",   "PureNumber",
+constexpr std::string_view kAccessModes[] = {"NI", "NA", "WO", "RO", "RW"};
+constexpr std::string_view kVisibilities[] = {"Beginner", "Expert", "Guru", "Invisible"};
+constexpr std::string_view kRepresentations[] = {"Linear",    "Logarithmic", "Boolean",   "PureNumber",
                                         "HexNumber", "IPV4Address", "MACAddress"};
-const char* const kEndianess[] = {"BigEndian", "LittleEndian"};
-const char* const kSigns[] = {"Signed", "Unsigned"};
-const char* const kCachingModes[] = {"NoCache", "WriteThrough", "WriteAround"};
-const char* const kNotations[] = {"Automatic", "Fixed", "Scientific"};
-const char* const kSlopes[] = {"Increasing", "Decreasing", "Varying", "Automatic"};
-const char* const kYesNo[] = {"No", "Yes"};
+constexpr std::string_view kEndianess[] = {"BigEndian", "LittleEndian"};
+constexpr std::string_view kSigns[] = {"Signed", "Unsigned"};
+constexpr std::string_view kCachingModes[] = {"NoCache", "WriteThrough", "WriteAround"};
+constexpr std::string_view kNotations[] = {"Automatic", "Fixed", "Scientific"};
+constexpr std::string_view kSlopes[] = {"Increasing", "Decreasing", "Varying", "Automatic"};
+constexpr std::string_view kYesNo[] = {"No", "Yes"};
 
 }  // namespace
 
@@ -159,7 +159,7 @@ double Linker::ParseFloat(const Node* owner, const pugi::xml_node& element) {
     return value;
 }
 
-int Linker::Choose(const Node* owner, const pugi::xml_node& element, const char* const* names, int count) {
+int Linker::Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names, int count) {
     std::string_view text = Trimmed(element);
     for (int i = 0; i < count; ++i)
         if (text == names[i])
@@ -419,11 +419,12 @@ private:
         for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
             const char* name = attribute.name();
-            if (name[0] != 'N' || name[1] != 'a')
+            if (name[0] != 'N' || name[1] != 'a' || name[2] != 'm' || name[3] != 'e')
                 continue;
-            if (!identity.name && !std::strcmp(name, "Name")) {
-                identity.name = attribute.value();
-            } else if (!identity.hasNameSpace && !std::strcmp(name, "NameSpace")) {
+            if (!name[4]) {
+                if (!identity.name)
+                    identity.name = attribute.value();
+            } else if (!identity.hasNameSpace && !std::strcmp(name + 4, "Space")) {
                 identity.hasNameSpace = true;
                 identity.standard = !std::strcmp(attribute.value(), "Standard");
             }

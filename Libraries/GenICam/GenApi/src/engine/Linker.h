@@ -79,7 +79,7 @@ public:
     [[noreturn]] void Fail(const Node* owner, const char* element, const std::string& message);
 
 private:
-    int Choose(const Node* owner, const pugi::xml_node& element, const char* const* names, int count);
+    int Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names, int count);
 
     NodeMap& m_map;
     bool m_suppressStrings;

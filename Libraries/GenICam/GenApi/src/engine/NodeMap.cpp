@@ -47,8 +47,10 @@ uint32_t NodeMap::HashOf(std::string_view name) {
         left -= 8;
     }
     if (left) {
+        // The last bytes, gathered without a call to memcpy of a variable length.
         uint64_t word = 0;
-        std::memcpy(&word, at, left);
+        for (size_t i = 0; i < left; ++i)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
     }
@@ -107,7 +109,9 @@ Node* NodeMap::Add(NodePtr node) {
                 FormatText("Node '%s' is defined more than once", node->Name()));
     }
     Node* added = node.get();
-    m_index[at] = Slot{added, name.data(), hash, static_cast<uint32_t>(name.size())};
+    // The index compares against its own copy: the names lie close together there, not spread
+    // over the whole description.
+    m_index[at] = Slot{added, Keep({name}), hash, static_cast<uint32_t>(name.size())};
     m_nodes.push_back(std::move(node));
     m_states.emplace_back();
     return added;
