@@ -239,98 +239,312 @@ void NodeMap::AddListed(Node* owner, Node* listed, bool selected) {
     (selected ? m_listedSelected : m_listedInvalidators).push_back({owner->Id(), listed});
 }
 
+namespace {
+
+// While the graph is built, an entry of a node's dependents is the dependent's id shifted left,
+// with how the dependent refers to the node in the low bits.
+constexpr uint32_t kReadsValue = 1;
+constexpr uint32_t kReadsAccess = 2;
+constexpr uint32_t kRoleBits = 2;
+
+struct DependentEdge {
+    uint32_t target;
+    uint32_t entry;
+};
+
+// A register at a constant address; registers at the same address are chained from the first.
+struct Location {
+    Node* port;
+    int64_t address;
+    uint32_t reg;
+    uint32_t next;  // the next register at the same address, or kNone
+    uint32_t size;  // how many registers share the address; set on the first only
+};
+constexpr uint32_t kNone = ~0u;
+
+// Pairs grouped by their first member, each group in the order given. The lists are read node
+// by node, so they are grouped already and only the check is paid.
+template <class Pair>
+void GroupByFirst(std::vector<Pair>& pairs) {
+    auto byFirst = [](const Pair& a, const Pair& b) { return a.first < b.first; };
+    if (!std::is_sorted(pairs.begin(), pairs.end(), byFirst))
+        std::stable_sort(pairs.begin(), pairs.end(), byFirst);
+}
+
+// Entries ordered by dependent, for the lists that received entries out of node order (selected
+// nodes, registers at the same address): an insertion sort moves the few, a long list in disorder
+// is sorted.
+void SortEntries(uint32_t* first, uint32_t* last) {
+    uint32_t* at = first == last ? last : first + 1;
+    while (at != last && (at[-1] >> kRoleBits) <= (*at >> kRoleBits))
+        ++at;
+    if (at == last)
+        return;
+    if (last - first > 32) {
+        std::sort(first, last, [](uint32_t a, uint32_t b) { return (a >> kRoleBits) < (b >> kRoleBits); });
+        return;
+    }
+    for (; at != last; ++at) {
+        const uint32_t entry = *at;
+        uint32_t* hole = at;
+        while (hole != first && (hole[-1] >> kRoleBits) > (entry >> kRoleBits)) {
+            *hole = hole[-1];
+            --hole;
+        }
+        *hole = entry;
+    }
+}
+
+// Chains the registers at the same port and address (a hash table of the first of each).
+void ChainLocations(std::vector<Location>& locations) {
+    size_t size = 16;
+    while (size < locations.size() * 2)
+        size *= 2;
+    std::vector<uint32_t> table(size, kNone);
+    for (uint32_t at = 0; at < locations.size(); ++at) {
+        Location& location = locations[at];
+        uint64_t hash = (reinterpret_cast<uintptr_t>(location.port) ^
+                         static_cast<uint64_t>(location.address) * 0x9E3779B97F4A7C15ull) *
+                        0xFF51AFD7ED558CCDull;
+        for (size_t slot = (hash >> 32) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            if (table[slot] == kNone) {
+                table[slot] = at;
+                location.size = 1;
+                break;
+            }
+            Location& first = locations[table[slot]];
+            if (first.port == location.port && first.address == location.address) {
+                location.next = first.next;
+                first.next = at;
+                ++first.size;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void NodeMap::Finish() {
-    const size_t count = m_nodes.size();
-    // Edges grouped by target, in the order they were found.
-    auto layOut = [count](const std::vector<Edge>& edges, std::vector<Node*>& flat,
-                          std::vector<uint32_t>& start) {
-        start.assign(count + 1, 0);
-        for (const Edge& edge : edges)
-            ++start[edge.first + 1];
-        for (size_t i = 0; i < count; ++i)
-            start[i + 1] += start[i];
-        flat.resize(edges.size());
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
-        for (const Edge& edge : edges)
-            flat[next[edge.first]++] = edge.second;
-    };
-    std::vector<uint32_t> invalidatorStart, selectedStart;
-    layOut(m_listedInvalidators, m_invalidatorsFlat, invalidatorStart);
-    layOut(m_listedSelected, m_selectedFlat, selectedStart);
-    std::vector<Edge>().swap(m_listedInvalidators);
-    std::vector<Edge>().swap(m_listedSelected);
-    // Children of every node by role, in flat arrays: [start[i], start[i + 1]) belongs to node i.
-    std::vector<uint32_t> valueStart(count + 1, 0), accessStart(count + 1, 0);
-    std::vector<uint32_t> valueIds, accessIds;
-    std::vector<const char*> valueElements;
-    valueIds.reserve(count * 2);
-    valueElements.reserve(count * 2);
-    std::vector<Node::Link> links;
-    // Registers at the same constant address of the same port see each other's writes.
-    struct Location {
-        Node* port;
-        int64_t address;
-        Node* reg;
-    };
+    const uint32_t count = static_cast<uint32_t>(m_nodes.size());
+    // The pInvalidator and pSelected lists, grouped by owner in one array each.
+    GroupByFirst(m_listedInvalidators);
+    GroupByFirst(m_listedSelected);
+    m_invalidatorsFlat.resize(m_listedInvalidators.size());
+    for (size_t at = 0; at < m_listedInvalidators.size(); ++at)
+        m_invalidatorsFlat[at] = m_listedInvalidators[at].second;
+    m_selectedFlat.resize(m_listedSelected.size());
+    for (size_t at = 0; at < m_listedSelected.size(); ++at)
+        m_selectedFlat[at] = m_listedSelected[at].second;
+
+    // One pass over the nodes gathers everything the graph needs: the node objects are spread
+    // over memory, the passes after this one work on ids and local arrays only.
+    // Edges are counted per target at start[target + 2] and laid out by a counting sort below.
+    std::vector<uint32_t> start(size_t(count) + 2, 0);
+    std::vector<DependentEdge> edges;
+    edges.reserve(size_t(count) * 4);
+    std::vector<uint32_t> valueChildren(count);
+    std::vector<uint8_t> cachable(count), accessCachable(count, 1);
+    // Entries arrive in node order, except in the lists marked here.
+    std::vector<uint8_t> outOfOrder(count, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> selecting;  // selected node, selecting node
+    std::vector<uint32_t> ownAccess;                       // nodes whose access depends on themselves
     std::vector<Location> locations;
-    // Edges of the graph, gathered first and laid out per node in one array at the end.
-    std::vector<Edge> dependentEdges, selectingEdges;
-    dependentEdges.reserve(count * 3);
-    for (size_t i = 0; i < count; ++i) {
+    std::vector<Node::Link> links;
+    links.reserve(64);
+    // The next owner of a listed node in each list, to skip the many nodes without any.
+    size_t invalidator = 0, selected = 0;
+    uint32_t nextInvalidated = m_listedInvalidators.empty() ? kNone : m_listedInvalidators[0].first;
+    uint32_t nextSelector = m_listedSelected.empty() ? kNone : m_listedSelected[0].first;
+    for (uint32_t i = 0; i < count; ++i) {
         Node* node = m_nodes[i].get();
-        // Each pass over the nodes visits memory spread wide: the lists are set in this one,
-        // before the links that include them are collected.
+        const size_t firstInvalidator = invalidator, firstSelected = selected;
+        if (nextInvalidated == i) {
+            while (invalidator < m_listedInvalidators.size() && m_listedInvalidators[invalidator].first == i)
+                ++invalidator;
+            nextInvalidated =
+                invalidator < m_listedInvalidators.size() ? m_listedInvalidators[invalidator].first : kNone;
+        }
+        if (nextSelector == i) {
+            while (selected < m_listedSelected.size() && m_listedSelected[selected].first == i)
+                ++selected;
+            nextSelector = selected < m_listedSelected.size() ? m_listedSelected[selected].first : kNone;
+        }
         node->SetLists(
-            NodeSpan{m_invalidatorsFlat.data() + invalidatorStart[i],
-                     m_invalidatorsFlat.data() + invalidatorStart[i + 1]},
-            NodeSpan{m_selectedFlat.data() + selectedStart[i], m_selectedFlat.data() + selectedStart[i + 1]});
+            NodeSpan{m_invalidatorsFlat.data() + firstInvalidator, m_invalidatorsFlat.data() + invalidator},
+            NodeSpan{m_selectedFlat.data() + firstSelected, m_selectedFlat.data() + selected});
         links.clear();
         node->CollectLinks(links);
+        uint32_t values = 0;
         for (const Node::Link& link : links) {
+            const uint32_t target = link.node->Id();
             if (link.role == LinkRole::Selected) {
-                if (link.node != node)
-                    dependentEdges.push_back({node->Id(), link.node});
-                selectingEdges.push_back({link.node->Id(), node});
-            } else if (link.node != node) {
-                dependentEdges.push_back({link.node->Id(), node});
+                // The selected node depends on its selector.
+                if (target != i) {
+                    edges.push_back({i, target << kRoleBits});
+                    ++start[i + 2];
+                    outOfOrder[i] = 1;
+                }
+                selecting.push_back({target, i});
+                continue;
             }
+            uint32_t reads = 0;
             if (link.role == LinkRole::Value) {
-                valueIds.push_back(link.node->Id());
-                valueElements.push_back(link.element);
-            } else if (link.role == LinkRole::Access)
-                accessIds.push_back(link.node->Id());
+                reads = kReadsValue;
+                ++values;
+            } else if (link.role == LinkRole::Access) {
+                reads = kReadsAccess;
+            }
+            if (target != i) {
+                edges.push_back({target, (i << kRoleBits) | reads});
+                ++start[target + 2];
+            } else if (reads == kReadsAccess) {
+                ownAccess.push_back(i);
+            }
         }
-        valueStart[i + 1] = static_cast<uint32_t>(valueIds.size());
-        accessStart[i + 1] = static_cast<uint32_t>(accessIds.size());
+        valueChildren[i] = values;
+        cachable[i] = node->OwnValueCachable();
         Node* port = nullptr;
         int64_t address = 0;
         if (node->ConstantLocation(port, address))
-            locations.push_back({port, address, node});
+            locations.push_back({port, address, i, kNone, 0});
+        // No node kind computes its polling time: the member is read without a virtual call.
+        if (node->Node::GetPollingTime() > 0)
+            m_polled.push_back(node);
     }
-    std::sort(locations.begin(), locations.end(), [](const Location& a, const Location& b) {
-        return a.port != b.port ? a.port < b.port : a.address < b.address;
-    });
-    for (size_t first = 0; first < locations.size();) {
-        size_t last = first + 1;
-        while (last < locations.size() && locations[last].port == locations[first].port &&
-               locations[last].address == locations[first].address)
-            ++last;
-        if (last - first >= 2 && last - first <= 64) {
+    std::vector<Edge>().swap(m_listedInvalidators);
+    std::vector<Edge>().swap(m_listedSelected);
+
+    // Registers at the same constant address of the same port see each other's writes.
+    if (locations.size() >= 2) {
+        ChainLocations(locations);
+        for (const Location& first : locations) {
+            if (first.size < 2 || first.size > 64)
+                continue;
             auto shadow = std::make_shared<std::vector<uint8_t>>();
-            for (size_t a = first; a < last; ++a) {
-                locations[a].reg->ShareWrites(shadow);
-                for (size_t b = first; b < last; ++b)
-                    if (locations[b].reg != locations[a].reg)
-                        dependentEdges.push_back({locations[a].reg->Id(), locations[b].reg});
+            for (uint32_t a = static_cast<uint32_t>(&first - locations.data()); a != kNone;
+                 a = locations[a].next) {
+                m_nodes[locations[a].reg]->ShareWrites(shadow);
+                start[locations[a].reg + 2] += first.size - 1;
+                outOfOrder[locations[a].reg] = 1;
+                for (uint32_t b = static_cast<uint32_t>(&first - locations.data()); b != kNone;
+                     b = locations[b].next)
+                    if (b != a)
+                        edges.push_back({locations[a].reg, locations[b].reg << kRoleBits});
             }
         }
-        first = last;
     }
-    // The graph passes below work on ids and local flags: the node objects are spread over
-    // memory and only written once at the end.
-    std::vector<uint8_t> cachable(count, 1), accessCachable(count, 1);
 
-    // Value references must not form a cycle: evaluation would never end.
+    // Every node's entries in one array: node t's are [start[t], start[t + 1]).
+    for (size_t t = 1; t < start.size(); ++t)
+        start[t] += start[t - 1];
+    std::vector<uint32_t> entries(edges.size());
+    for (const DependentEdge& edge : edges)
+        entries[start[edge.target + 1]++] = edge.entry;
+    std::vector<DependentEdge>().swap(edges);
+
+    // Value references must not form a cycle: evaluation would never end. Nodes are settled once
+    // all their value inputs are; a node's value is cachable when its own and all inputs are.
+    std::vector<uint32_t> work(count);
+    uint32_t settled = 0, waiting = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!valueChildren[i])
+            work[waiting++] = i;
+    while (settled < waiting) {
+        const uint32_t node = work[settled++];
+        const bool nodeCachable = cachable[node] != 0;
+        for (uint32_t at = start[node]; at != start[node + 1]; ++at) {
+            if (!(entries[at] & kReadsValue))
+                continue;
+            const uint32_t reader = entries[at] >> kRoleBits;
+            if (!nodeCachable)
+                cachable[reader] = 0;
+            if (--valueChildren[reader] == 0)
+                work[waiting++] = reader;
+        }
+    }
+    if (settled != count)
+        ThrowValueCycle();
+
+    // An access mode may be kept when everything it is computed from may be kept: the access modes
+    // of its value children, and the values and access modes of its access children. Access
+    // references can form loops, so "not cachable" is spread from the nodes that start it to
+    // everything that reads them, each node once.
+    uint32_t pending = 0;
+    auto spreadTo = [&](uint32_t node) {
+        if (accessCachable[node]) {
+            accessCachable[node] = 0;
+            work[pending++] = node;
+        }
+    };
+    for (uint32_t node = 0; node < count; ++node) {
+        if (cachable[node])
+            continue;
+        for (uint32_t at = start[node]; at != start[node + 1]; ++at)
+            if (entries[at] & kReadsAccess)
+                spreadTo(entries[at] >> kRoleBits);
+    }
+    for (uint32_t node : ownAccess)
+        if (!cachable[node])
+            spreadTo(node);
+    while (pending) {
+        const uint32_t node = work[--pending];
+        for (uint32_t at = start[node]; at != start[node + 1]; ++at)
+            if (entries[at] & (kReadsValue | kReadsAccess))
+                spreadTo(entries[at] >> kRoleBits);
+    }
+
+    // Dependents ordered by node, each once, for a stable notification order; selecting nodes in
+    // the order read.
+    GroupByFirst(selecting);
+    m_selectingFlat.resize(selecting.size());
+    m_dependentsFlat.resize(entries.size());
+    Node** dependent = m_dependentsFlat.data();
+    size_t selector = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t* first = entries.data() + start[i];
+        uint32_t* last = entries.data() + start[i + 1];
+        if (outOfOrder[i])
+            SortEntries(first, last);
+        Node** firstDependent = dependent;
+        uint32_t previous = kNone;
+        for (const uint32_t* at = first; at != last; ++at) {
+            const uint32_t id = *at >> kRoleBits;
+            if (id != previous)
+                *dependent++ = m_nodes[id].get();
+            previous = id;
+        }
+        const size_t firstSelector = selector;
+        for (; selector < selecting.size() && selecting[selector].first == i; ++selector)
+            m_selectingFlat[selector] = m_nodes[selecting[selector].second].get();
+        Node* node = m_nodes[i].get();
+        node->SetCachable(cachable[i] != 0);
+        node->SetAccessCachable(accessCachable[i] != 0);
+        node->SetDependencies(
+            NodeSpan{firstDependent, dependent},
+            NodeSpan{m_selectingFlat.data() + firstSelector, m_selectingFlat.data() + selector});
+    }
+    m_dependentsFlat.resize(static_cast<size_t>(dependent - m_dependentsFlat.data()));
+}
+
+void NodeMap::ThrowValueCycle() const {
+    // Rare: the value children are gathered again, with their elements, and walked depth first
+    // in node order, so that the cycle named is the first one met.
+    const size_t count = m_nodes.size();
+    std::vector<uint32_t> valueStart(count + 1, 0), valueIds;
+    std::vector<const char*> valueElements;
+    std::vector<Node::Link> links;
+    for (size_t i = 0; i < count; ++i) {
+        links.clear();
+        m_nodes[i]->CollectLinks(links);
+        for (const Node::Link& link : links) {
+            if (link.role == LinkRole::Value) {
+                valueIds.push_back(link.node->Id());
+                valueElements.push_back(link.element);
+            }
+        }
+        valueStart[i + 1] = static_cast<uint32_t>(valueIds.size());
+    }
     std::vector<uint8_t> color(count, 0);
     std::vector<std::pair<uint32_t, uint32_t>> stack;
     for (uint32_t start = 0; start < count; ++start) {
@@ -365,87 +579,9 @@ void NodeMap::Finish() {
                 }
                 continue;
             }
-            // All children done: the node's value is cachable when every input is.
-            bool nodeCachable = m_nodes[node]->OwnValueCachable();
-            for (uint32_t at = first; at != last; ++at)
-                nodeCachable = nodeCachable && cachable[valueIds[at]];
-            cachable[node] = nodeCachable;
             color[node] = 2;
             stack.pop_back();
         }
-    }
-
-    // An access mode may be kept when everything it is computed from may be kept: the access modes
-    // of its value children, and the values and access modes of its access children. Access
-    // references can form loops, so the flags are settled by spreading "not cachable" from the
-    // nodes that start it to everything that reads them, each node once.
-    std::vector<uint32_t> readerStart(count + 1, 0), readers;
-    for (size_t node = 0; node < count; ++node) {
-        for (uint32_t at = valueStart[node]; at != valueStart[node + 1]; ++at)
-            ++readerStart[valueIds[at] + 1];
-        for (uint32_t at = accessStart[node]; at != accessStart[node + 1]; ++at)
-            ++readerStart[accessIds[at] + 1];
-    }
-    for (size_t node = 0; node < count; ++node)
-        readerStart[node + 1] += readerStart[node];
-    readers.resize(readerStart[count]);
-    {
-        std::vector<uint32_t> fill(readerStart.begin(), readerStart.end() - 1);
-        for (uint32_t node = 0; node < count; ++node) {
-            for (uint32_t at = valueStart[node]; at != valueStart[node + 1]; ++at)
-                readers[fill[valueIds[at]]++] = node;
-            for (uint32_t at = accessStart[node]; at != accessStart[node + 1]; ++at)
-                readers[fill[accessIds[at]]++] = node;
-        }
-    }
-    std::vector<uint32_t> pending;
-    for (uint32_t node = 0; node < count; ++node) {
-        for (uint32_t at = accessStart[node]; at != accessStart[node + 1]; ++at) {
-            if (!cachable[accessIds[at]]) {
-                accessCachable[node] = 0;
-                pending.push_back(node);
-                break;
-            }
-        }
-    }
-    while (!pending.empty()) {
-        const uint32_t node = pending.back();
-        pending.pop_back();
-        for (uint32_t at = readerStart[node]; at != readerStart[node + 1]; ++at) {
-            const uint32_t reader = readers[at];
-            if (accessCachable[reader]) {
-                accessCachable[reader] = 0;
-                pending.push_back(reader);
-            }
-        }
-    }
-
-    std::vector<uint32_t> dependentStart, selectingStart;
-    layOut(dependentEdges, m_dependentsFlat, dependentStart);
-    layOut(selectingEdges, m_selectingFlat, selectingStart);
-    // Dependents ordered by node, each once, for a stable notification order; packed in place.
-    size_t kept = 0;
-    for (size_t i = 0; i < count; ++i) {
-        Node** first = m_dependentsFlat.data() + dependentStart[i];
-        Node** last = m_dependentsFlat.data() + dependentStart[i + 1];
-        std::sort(first, last, [](Node* a, Node* b) { return a->Id() < b->Id(); });
-        last = std::unique(first, last);
-        dependentStart[i] = static_cast<uint32_t>(kept);
-        for (Node** it = first; it != last; ++it)
-            m_dependentsFlat[kept++] = *it;
-    }
-    dependentStart[count] = static_cast<uint32_t>(kept);
-    m_dependentsFlat.resize(kept);
-    for (size_t i = 0; i < count; ++i) {
-        Node* node = m_nodes[i].get();
-        node->SetCachable(cachable[i] != 0);
-        node->SetAccessCachable(accessCachable[i] != 0);
-        node->SetDependencies(NodeSpan{m_dependentsFlat.data() + dependentStart[i],
-                                       m_dependentsFlat.data() + dependentStart[i + 1]},
-                              NodeSpan{m_selectingFlat.data() + selectingStart[i],
-                                       m_selectingFlat.data() + selectingStart[i + 1]});
-        if (node->GetPollingTime() > 0)
-            m_polled.push_back(node);
     }
 }
 

@@ -91,6 +91,8 @@ private:
     void CollectClosure(Node* origin, std::vector<Node*>& closure) const;
     void FireInside(const std::vector<Node*>& nodes) const;
     void DestroyRetiredCallbacks() const;
+    // Names the first cycle among value references; called by Finish once it knows there is one.
+    void ThrowValueCycle() const;
 
     std::string m_deviceName;
     std::unique_ptr<std::string> m_source;  // parsed in place: the document points into it
