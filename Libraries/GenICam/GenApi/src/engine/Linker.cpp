@@ -340,9 +340,10 @@ size_t LineOf(const char* data, size_t size, ptrdiff_t offset);
 
 class Builder {
 public:
-    Builder(NodeMap& map, Linker& linker, const std::string& source)
+    Builder(NodeMap& map, Linker& linker, const std::string& source, size_t expectedNodes)
         : m_map(map), m_linker(linker), m_source(source) {
         m_elements.reserve(source.size() / 40);  // about one element in 50 bytes of a description
+        m_pending.reserve(expectedNodes);
     }
 
     void CreateAll(const pugi::xml_node& parent, int depth) {
@@ -609,7 +610,7 @@ std::unique_ptr<NodeMap> LoadNodeMap(std::string text, const std::string& device
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
         ++elements;
     map->Reserve(elements * 2);
-    Builder builder(*map, linker, *map->Source());
+    Builder builder(*map, linker, *map->Source(), elements * 2);
     builder.CreateAll(root, 0);
     builder.LinkAll();
     map->Finish();
