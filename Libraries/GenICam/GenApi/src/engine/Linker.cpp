@@ -18,9 +18,7 @@ bool IsBlank(char c) {
 std::string_view Trim(const char* text) {
     while (IsBlank(*text))
         ++text;
-    const char* end = text;
-    while (*end)
-        ++end;
+    const char* end = text + std::strlen(text);
     while (end > text && IsBlank(end[-1]))
         --end;
     return std::string_view(text, static_cast<size_t>(end - text));
