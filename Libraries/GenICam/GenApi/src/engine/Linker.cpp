@@ -66,16 +66,14 @@ namespace {
 // Compiled formulas of every description loaded by the process, by mode and text. Devices of one
 // model share their formulas, so loading a description again compiles nothing.
 struct TemplateCache {
-    struct Entry {
-        std::unique_ptr<std::string> text;  // the key views this text
-        std::shared_ptr<const Linker::FormulaTemplate> compiled;
-    };
     // Formula texts are long: the node index's hash reads them eight bytes at a time.
     struct TextHash {
         size_t operator()(std::string_view text) const { return NodeMap::HashOf(text); }
     };
     std::mutex mutex;
-    std::unordered_map<std::string_view, Entry, TextHash> entries[2];  // integer, float
+    // The key views the template's own copy of the text.
+    std::unordered_map<std::string_view, std::shared_ptr<const Linker::FormulaTemplate>, TextHash>
+        entries[2];  // integer, float
 };
 
 TemplateCache& Templates() {
@@ -86,7 +84,51 @@ TemplateCache& Templates() {
 // Far more than the formulas of a handful of large descriptions; past it the cache starts over.
 constexpr size_t kMaxCachedTemplates = 50000;
 
+using Identifier = Linker::FormulaTemplate::Identifier;
+using Member = Linker::FormulaTemplate::Member;
+using Special = Linker::FormulaTemplate::Special;
+
+struct Recording {
+    Linker::FormulaTemplate* entry;
+    const char* text;
+};
+
+// Every name is known to the template; the compiler asks once per distinct name, so the slots
+// are the identifiers in order of first use.
+int RecordIdentifier(void* context, const char* name, size_t length) {
+    Recording& recording = *static_cast<Recording*>(context);
+    auto& identifiers = recording.entry->identifiers;
+    identifiers.push_back(Linker::FormulaTemplate::Describe(recording.text, name, length));
+    return static_cast<int>(identifiers.size() - 1);
+}
+
 }  // namespace
+
+Linker::FormulaTemplate::Identifier Linker::FormulaTemplate::Describe(const char* text, const char* name,
+                                                                      size_t length) {
+    const std::string_view whole(name, length);
+    const size_t dot = whole.find('.');
+    Identifier identifier{};
+    identifier.offset = static_cast<uint32_t>(name - text);
+    identifier.length = static_cast<uint32_t>(length);
+    identifier.baseLength = static_cast<uint32_t>(dot == std::string_view::npos ? length : dot);
+    identifier.member = Member::None;
+    if (dot != std::string_view::npos) {
+        const std::string_view member = whole.substr(dot + 1);
+        identifier.member = member == "Value"                     ? Member::Value
+                            : member == "Min"                     ? Member::Min
+                            : member == "Max"                     ? Member::Max
+                            : member == "Inc"                     ? Member::Inc
+                            : member.compare(0, 6, "Entry.") == 0 ? Member::Entry
+                                                                  : Member::Other;
+    }
+    identifier.special = whole == "TO"     ? Special::To
+                         : whole == "FROM" ? Special::From
+                         : whole == "PI"   ? Special::Pi
+                         : whole == "E"    ? Special::E
+                                           : Special::None;
+    return identifier;
+}
 
 std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text, FormulaMode mode) {
     TemplateCache& cache = Templates();
@@ -96,29 +138,28 @@ std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text
         std::lock_guard<std::mutex> lock(cache.mutex);
         auto found = entries.find(key);
         if (found != entries.end())
-            return found->second.compiled;
+            return found->second;
     }
     auto entry = std::make_shared<FormulaTemplate>();
+    std::string_view ownedKey;
     try {
-        entry->formula = Formula::Compile(text, mode, [&entry](const std::string& identifier) {
-            for (size_t i = 0; i < entry->identifiers.size(); ++i)
-                if (entry->identifiers[i] == identifier)
-                    return static_cast<int>(i);
-            entry->identifiers.push_back(identifier);
-            return static_cast<int>(entry->identifiers.size() - 1);
-        });
+        Recording recording{entry.get(), text};
+        entry->formula = Formula::Compile(key, mode, RecordIdentifier, &recording);
         entry->valid = true;
+        ownedKey = entry->formula.GetText();
     } catch (const FormulaError&) {
-        entry->valid = false;  // compiled again by the node, which knows its variables and says why
+        // Compiled again by the node, which knows its variables and says why.
+        entry->valid = false;
+        entry->identifiers.clear();
+        entry->failedText.assign(key.data(), key.size());
+        ownedKey = entry->failedText;
     }
-    auto owned = std::make_unique<std::string>(key);
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.entries[0].size() + cache.entries[1].size() >= kMaxCachedTemplates) {
         cache.entries[0].clear();
         cache.entries[1].clear();
     }
-    const std::string_view ownedKey(*owned);
-    entries.emplace(ownedKey, TemplateCache::Entry{std::move(owned), entry});
+    entries.emplace(ownedKey, entry);
     return entry;
 }
 

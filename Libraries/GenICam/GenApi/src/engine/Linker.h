@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -66,8 +67,24 @@ public:
     // Formulas compiled once per text and mode, with the identifiers of their slots in order.
     // Programs never change once compiled, so node maps of the same device share them.
     struct FormulaTemplate {
+        // What follows the first '.' of an identifier.
+        enum class Member : uint8_t { None, Value, Min, Max, Inc, Entry, Other };
+        // The names the language or a converter may give a meaning of their own.
+        enum class Special : uint8_t { None, To, From, Pi, E };
+        // Where the identifier of a slot is written in the text, split where the node's
+        // variables are looked up: pVariable names are matched against the part before the '.'.
+        struct Identifier {
+            uint32_t offset;
+            uint32_t length;
+            uint32_t baseLength;
+            Member member;
+            Special special;
+        };
+        // The identifier written at name in text.
+        static Identifier Describe(const char* text, const char* name, size_t length);
         Formula formula;
-        std::vector<std::string> identifiers;
+        std::vector<Identifier> identifiers;
+        std::string failedText;  // the key's text when the formula does not compile
         bool valid = false;
     };
     std::shared_ptr<const FormulaTemplate> Template(const char* text, FormulaMode mode);
