@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,12 +75,20 @@ public:
         // Where the identifier of a slot is written in the text, split where the node's
         // variables are looked up: pVariable names are matched against the part before the '.'.
         struct Identifier {
+            uint64_t head;      // the first eight bytes, zero-padded: most names differ there
+            uint64_t baseHead;  // the same of the part before the '.'
             uint32_t offset;
             uint32_t length;
             uint32_t baseLength;
             Member member;
             Special special;
         };
+        // The first eight bytes of a name, zero-padded.
+        static uint64_t Head(const char* name, size_t length) {
+            uint64_t head = 0;
+            std::memcpy(&head, name, length < 8 ? length : 8);
+            return head;
+        }
         // The identifier written at name in text.
         static Identifier Describe(const char* text, const char* name, size_t length);
         Formula formula;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -302,6 +300,7 @@ public:
     struct Declaration {
         enum Kind : uint8_t { Variable, Constant, Expression };
         const char* name;
+        uint64_t head;  // the first eight bytes of the name, zero-padded
         uint32_t length;
         Kind kind;
         Node* node;        // Variable
@@ -330,7 +329,8 @@ public:
     private:
         void Grow() {
             std::unique_ptr<T[]> grown(new T[2 * m_capacity]);
-            std::copy(m_data, m_data + m_size, grown.get());
+            for (uint32_t i = 0; i < m_size; ++i)
+                grown[i] = m_data[i];
             m_heap = std::move(grown);
             m_data = m_heap.get();
             m_capacity *= 2;
@@ -359,7 +359,8 @@ public:
 
 private:
     class Binder;
-    size_t m_expressionCount = 0;
+    uint32_t m_expressionCount = 0;
+    uint32_t m_constantCount = 0;
 };
 
 class IntSwissKnifeNode : public IntegerFeature<ValueNode> {

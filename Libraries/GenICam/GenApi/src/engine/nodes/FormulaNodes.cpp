@@ -93,8 +93,10 @@ private:
     FormulaContext::Operand m_to, m_from;
 };
 
-bool SameName(const Declaration& declaration, const char* name, size_t length) {
-    return declaration.length == length && std::memcmp(declaration.name, name, length) == 0;
+// Names are compared by their first eight bytes before the rest.
+bool SameName(const char* a, uint64_t aHead, size_t aLength, const char* b, uint64_t bHead, size_t bLength) {
+    return aLength == bLength && aHead == bHead &&
+           (aLength <= 8 || std::memcmp(a + 8, b + 8, aLength - 8) == 0);
 }
 
 }  // namespace
@@ -116,6 +118,7 @@ bool FormulaContext::ReadElement(Node* node, const pugi::xml_node& element, Link
         linker.Fail(node, element.name(), "the element has no Name attribute");
     declaration.name = label;
     declaration.length = static_cast<uint32_t>(std::strlen(label));
+    declaration.head = Linker::FormulaTemplate::Head(label, declaration.length);
     declaration.node = nullptr;
     declaration.text = nullptr;
     if (declaration.kind == Declaration::Variable) {
@@ -123,6 +126,7 @@ bool FormulaContext::ReadElement(Node* node, const pugi::xml_node& element, Link
     } else {
         declaration.text = element.child_value();
         m_expressionCount += declaration.kind == Declaration::Expression;
+        m_constantCount += declaration.kind == Declaration::Constant;
     }
     declarations.push_back(declaration);
     return true;
@@ -165,6 +169,7 @@ public:
 private:
     struct Known {
         const char* name;
+        uint64_t head;
         uint32_t length;
         uint32_t variable;
     };
@@ -189,7 +194,7 @@ private:
     bool Add(const char* name, const Identifier& identifier, bool allowTo, bool allowFrom, size_t visible) {
         SmallArray<Variable, 4>& variables = m_context.variables;
         for (const Known& known : m_known) {
-            if (known.length == identifier.length && std::memcmp(known.name, name, identifier.length) == 0) {
+            if (SameName(known.name, known.head, known.length, name, identifier.head, identifier.length)) {
                 const Variable copy = variables[known.variable];
                 variables.push_back(copy);
                 return true;
@@ -197,7 +202,8 @@ private:
         }
         Variable variable;
         if (Find(name, identifier, allowTo, allowFrom, visible, variable)) {
-            m_known.push_back(Known{name, identifier.length, static_cast<uint32_t>(variables.size())});
+            m_known.push_back(
+                Known{name, identifier.head, identifier.length, static_cast<uint32_t>(variables.size())});
             variables.push_back(variable);
             return true;
         }
@@ -222,21 +228,26 @@ private:
             return true;
         }
         const SmallArray<Declaration, 3>& declarations = m_context.declarations;
-        size_t expression = 0;
-        for (const Declaration& declaration : declarations) {
-            if (declaration.kind != Declaration::Expression)
-                continue;
-            if (expression >= visible)
-                break;
-            if (SameName(declaration, name, length)) {
-                variable.kind = Variable::Expression;
-                variable.expression = static_cast<int32_t>(expression);
-                return true;
+        const uint64_t head = identifier.head;
+        if (visible) {
+            size_t expression = 0;
+            for (const Declaration& declaration : declarations) {
+                if (declaration.kind != Declaration::Expression)
+                    continue;
+                if (expression >= visible)
+                    break;
+                if (SameName(declaration.name, declaration.head, declaration.length, name, head, length)) {
+                    variable.kind = Variable::Expression;
+                    variable.expression = static_cast<int32_t>(expression);
+                    return true;
+                }
+                ++expression;
             }
-            ++expression;
         }
-        for (const Declaration& declaration : declarations) {
-            if (declaration.kind != Declaration::Constant || !SameName(declaration, name, length))
+        for (size_t i = 0; m_context.m_constantCount && i < declarations.size(); ++i) {
+            const Declaration& declaration = declarations[i];
+            if (declaration.kind != Declaration::Constant ||
+                !SameName(declaration.name, declaration.head, declaration.length, name, head, length))
                 continue;
             const char* text = declaration.text;
             variable.kind = Variable::Constant;
@@ -252,7 +263,8 @@ private:
         }
         for (const Declaration& declaration : declarations) {
             if (declaration.kind != Declaration::Variable ||
-                !SameName(declaration, name, identifier.baseLength))
+                !SameName(declaration.name, declaration.head, declaration.length, name, identifier.baseHead,
+                          identifier.baseLength))
                 continue;
             variable.node = declaration.node;
             switch (identifier.member) {
