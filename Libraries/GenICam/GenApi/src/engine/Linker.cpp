@@ -214,7 +214,7 @@ using Member = Linker::FormulaTemplate::Member;
 using Special = Linker::FormulaTemplate::Special;
 
 struct Recording {
-    Linker::FormulaTemplate* entry;
+    std::vector<Identifier>& identifiers;  // the thread's scratch list, copied once at the end
     const char* text;
 };
 
@@ -222,7 +222,7 @@ struct Recording {
 // are the identifiers in order of first use.
 int RecordIdentifier(void* context, const char* name, size_t length) {
     Recording& recording = *static_cast<Recording*>(context);
-    auto& identifiers = recording.entry->identifiers;
+    std::vector<Identifier>& identifiers = recording.identifiers;
     identifiers.push_back(Linker::FormulaTemplate::Describe(recording.text, name, length));
     return static_cast<int>(identifiers.size() - 1);
 }
@@ -269,14 +269,16 @@ std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text
     auto entry = std::make_shared<FormulaTemplate>();
     std::string_view ownedKey;
     try {
-        Recording recording{entry.get(), text};
+        thread_local std::vector<Identifier> identifiers;
+        identifiers.clear();
+        Recording recording{identifiers, text};
         entry->formula = Formula::Compile(key, mode, RecordIdentifier, &recording);
+        entry->identifiers.assign(identifiers.begin(), identifiers.end());
         entry->valid = true;
         ownedKey = entry->formula.GetText();
     } catch (const FormulaError&) {
         // Compiled again by the node, which knows its variables and says why.
         entry->valid = false;
-        entry->identifiers.clear();
         entry->failedText.assign(key.data(), key.size());
         ownedKey = entry->failedText;
     }

@@ -288,12 +288,13 @@ struct FormulaSource {
 // The variables of a formula node: pVariable, Constant and Expression elements.
 class FormulaContext {
 public:
+    // Plain data, so that the in-place arrays cost nothing to construct.
     struct Variable {
-        Node* node = nullptr;
-        int64_t intValue = 0;
-        double floatValue = 0.0;
-        int32_t expression = -1;
-        enum Kind : uint8_t { Value, Min, Max, Inc, Entry, Constant, Expression, To, From } kind = Value;
+        Node* node;
+        int64_t intValue;
+        double floatValue;
+        int32_t expression;
+        enum Kind : uint8_t { Value, Min, Max, Inc, Entry, Constant, Expression, To, From } kind;
     };
     // An element naming a variable. Names and texts point into the parsed description, which
     // lives as long as the node map.

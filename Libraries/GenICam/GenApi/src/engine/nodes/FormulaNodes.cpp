@@ -113,7 +113,11 @@ bool FormulaContext::ReadElement(Node* node, const pugi::xml_node& element, Link
     else
         return false;
     owner = node;
-    const char* label = element.attribute("Name").value();
+    // Name is mostly the only attribute.
+    pugi::xml_attribute attribute = element.first_attribute();
+    if (std::strcmp(attribute.name(), "Name") != 0)
+        attribute = element.attribute("Name");
+    const char* label = attribute.value();
     if (!*label)
         linker.Fail(node, element.name(), "the element has no Name attribute");
     declaration.name = label;
@@ -200,7 +204,8 @@ private:
                 return true;
             }
         }
-        Variable variable;
+        Variable variable{};
+        variable.expression = -1;
         if (Find(name, identifier, allowTo, allowFrom, visible, variable)) {
             m_known.push_back(
                 Known{name, identifier.head, identifier.length, static_cast<uint32_t>(variables.size())});
