@@ -1,7 +1,9 @@
 #include "engine/Linker.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "engine/NodeKinds.h"
 #include "engine/NodeMap.h"
@@ -61,63 +63,227 @@ Node* Linker::Resolve(const Node* owner, const pugi::xml_node& element) {
 
 namespace {
 
-// Compiled formulas of every description loaded by the process, by mode and text. Devices of one
-// model share their formulas, so loading a description again compiles nothing.
-struct TemplateCache {
-    struct Entry {
-        std::unique_ptr<std::string> text;  // the key views this text
-        std::shared_ptr<const Linker::FormulaTemplate> compiled;
-    };
-    // Formula texts are long: the node index's hash reads them eight bytes at a time.
-    struct TextHash {
-        size_t operator()(std::string_view text) const { return NodeMap::HashOf(text); }
-    };
-    std::mutex mutex;
-    std::unordered_map<std::string_view, Entry, TextHash> entries[2];  // integer, float
+// Formula texts are long (hundreds of bytes): 32 bytes per round in two independent lanes, each
+// folding 16 bytes with one wide multiplication.
+__extension__ typedef unsigned __int128 Wide;
+
+inline uint64_t Fold(uint64_t a, uint64_t b) {
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+inline uint64_t Load8(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+inline uint64_t Load4(const char* at) {
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return word;
+}
+
+uint64_t HashText(const char* text, size_t length) {
+    constexpr uint64_t k0 = 0xA0761D6478BD642Full, k1 = 0xE7037ED1A0B428DBull, k2 = 0x8EBC6AF09C88C6E3ull;
+    uint64_t a = k0 ^ length;
+    uint64_t b = k1;
+    const char* at = text;
+    const char* const end = text + length;
+    while (end - at > 32) {
+        a = Fold(Load8(at) ^ k1, Load8(at + 8) ^ a);
+        b = Fold(Load8(at + 16) ^ k2, Load8(at + 24) ^ b);
+        at += 32;
+    }
+    // The last 1 to 32 bytes; the final words may overlap ones already read.
+    const size_t left = static_cast<size_t>(end - at);
+    if (left > 16) {
+        a = Fold(Load8(at) ^ k1, Load8(at + 8) ^ a);
+        b = Fold(Load8(end - 16) ^ k2, Load8(end - 8) ^ b);
+    } else if (left > 8) {
+        a = Fold(Load8(at) ^ k1, Load8(end - 8) ^ a);
+    } else if (left >= 4) {
+        a = Fold((Load4(at) << 32 | Load4(end - 4)) ^ k1, a);
+    } else if (left > 0) {
+        const uint64_t bytes = static_cast<uint64_t>(static_cast<unsigned char>(at[0])) << 16 |
+                               static_cast<uint64_t>(static_cast<unsigned char>(at[left / 2])) << 8 |
+                               static_cast<unsigned char>(end[-1]);
+        a = Fold(bytes ^ k1, a);
+    }
+    return Fold(a ^ k2, b ^ length);
+}
+
+// Held only to look up or insert: readers rarely meet, so a flag beats a mutex's system calls.
+class SpinLock {
+public:
+    void lock() {
+        while (m_locked.exchange(true, std::memory_order_acquire))
+            while (m_locked.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { m_locked.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_locked{false};
 };
+
+// Compiled formulas of every description loaded by the process, by mode and text. Devices of one
+// model share their formulas, so loading a description again compiles nothing. An open-addressing
+// table, at most half full; entries are only ever removed all at once.
+class TemplateCache {
+public:
+    using Pointer = std::shared_ptr<const Linker::FormulaTemplate>;
+
+    // Under the lock.
+    const Pointer* Find(uint64_t hash, FormulaMode mode, std::string_view text) const {
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (!slot.compiled)
+                return nullptr;
+            if (slot.hash == hash && slot.length == text.size() && slot.mode == mode &&
+                std::memcmp(slot.text, text.data(), text.size()) == 0)
+                return &slot.compiled;
+        }
+    }
+
+    // Under the lock; text is the template's own copy.
+    void Insert(uint64_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled);
+
+    SpinLock lock;
+
+private:
+    struct Slot {
+        uint64_t hash;
+        const char* text;
+        uint32_t length;
+        FormulaMode mode;
+        Pointer compiled;  // null for a free slot
+    };
+    void Grow();
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
+
+// Far more than the formulas of a handful of large descriptions; past it the cache starts over.
+constexpr size_t kMaxCachedTemplates = 50000;
+
+void TemplateCache::Insert(uint64_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled) {
+    if (Find(hash, mode, text))
+        return;  // another thread compiled the same text meanwhile
+    if (m_count >= kMaxCachedTemplates) {
+        m_slots.clear();
+        m_mask = 0;
+        m_count = 0;
+    }
+    if (2 * (m_count + 1) > m_slots.size())
+        Grow();
+    size_t at = hash & m_mask;
+    while (m_slots[at].compiled)
+        at = (at + 1) & m_mask;
+    m_slots[at] = Slot{hash, text.data(), static_cast<uint32_t>(text.size()), mode, compiled};
+    ++m_count;
+}
+
+void TemplateCache::Grow() {
+    std::vector<Slot> old(m_slots.empty() ? 1024 : 2 * m_slots.size());
+    old.swap(m_slots);
+    m_mask = m_slots.size() - 1;
+    for (Slot& slot : old) {
+        if (!slot.compiled)
+            continue;
+        size_t at = slot.hash & m_mask;
+        while (m_slots[at].compiled)
+            at = (at + 1) & m_mask;
+        m_slots[at] = std::move(slot);
+    }
+}
 
 TemplateCache& Templates() {
     static TemplateCache* cache = new TemplateCache;  // stays valid for node maps made during exit
     return *cache;
 }
 
-// Far more than the formulas of a handful of large descriptions; past it the cache starts over.
-constexpr size_t kMaxCachedTemplates = 50000;
+using Identifier = Linker::FormulaTemplate::Identifier;
+using Member = Linker::FormulaTemplate::Member;
+using Special = Linker::FormulaTemplate::Special;
+
+struct Recording {
+    std::vector<Identifier>& identifiers;  // the thread's scratch list, copied once at the end
+    const char* text;
+};
+
+// Every name is known to the template; the compiler asks once per distinct name, so the slots
+// are the identifiers in order of first use.
+int RecordIdentifier(void* context, const char* name, size_t length) {
+    Recording& recording = *static_cast<Recording*>(context);
+    std::vector<Identifier>& identifiers = recording.identifiers;
+    identifiers.push_back(Linker::FormulaTemplate::Describe(recording.text, name, length));
+    return static_cast<int>(identifiers.size() - 1);
+}
 
 }  // namespace
 
+Linker::FormulaTemplate::Identifier Linker::FormulaTemplate::Describe(const char* text, const char* name,
+                                                                      size_t length) {
+    const std::string_view whole(name, length);
+    const size_t dot = whole.find('.');
+    Identifier identifier{};
+    identifier.offset = static_cast<uint32_t>(name - text);
+    identifier.length = static_cast<uint32_t>(length);
+    identifier.baseLength = static_cast<uint32_t>(dot == std::string_view::npos ? length : dot);
+    identifier.head = Head(name, length);
+    identifier.baseHead = Head(name, identifier.baseLength);
+    identifier.member = Member::None;
+    if (dot != std::string_view::npos) {
+        const std::string_view member = whole.substr(dot + 1);
+        identifier.member = member == "Value"                     ? Member::Value
+                            : member == "Min"                     ? Member::Min
+                            : member == "Max"                     ? Member::Max
+                            : member == "Inc"                     ? Member::Inc
+                            : member.compare(0, 6, "Entry.") == 0 ? Member::Entry
+                                                                  : Member::Other;
+    }
+    identifier.special = whole == "TO"     ? Special::To
+                         : whole == "FROM" ? Special::From
+                         : whole == "PI"   ? Special::Pi
+                         : whole == "E"    ? Special::E
+                                           : Special::None;
+    return identifier;
+}
+
 std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text, FormulaMode mode) {
     TemplateCache& cache = Templates();
-    auto& entries = cache.entries[mode == FormulaMode::Integer ? 0 : 1];
     const std::string_view key(text);
+    const uint64_t hash = HashText(key.data(), key.size());
     {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        auto found = entries.find(key);
-        if (found != entries.end())
-            return found->second.compiled;
+        std::lock_guard<SpinLock> lock(cache.lock);
+        if (const TemplateCache::Pointer* found = cache.Find(hash, mode, key))
+            return *found;
     }
     auto entry = std::make_shared<FormulaTemplate>();
+    std::string_view ownedKey;
     try {
-        entry->formula = Formula::Compile(text, mode, [&entry](const std::string& identifier) {
-            for (size_t i = 0; i < entry->identifiers.size(); ++i)
-                if (entry->identifiers[i] == identifier)
-                    return static_cast<int>(i);
-            entry->identifiers.push_back(identifier);
-            return static_cast<int>(entry->identifiers.size() - 1);
-        });
+        thread_local std::vector<Identifier> identifiers;
+        identifiers.clear();
+        Recording recording{identifiers, text};
+        entry->formula = Formula::Compile(key, mode, RecordIdentifier, &recording);
+        entry->identifiers.assign(identifiers.begin(), identifiers.end());
         entry->valid = true;
+        ownedKey = entry->formula.GetText();
     } catch (const FormulaError&) {
-        entry->valid = false;  // compiled again by the node, which knows its variables and says why
+        // Compiled again by the node, which knows its variables and says why.
+        entry->valid = false;
+        entry->failedText.assign(key.data(), key.size());
+        ownedKey = entry->failedText;
     }
-    auto owned = std::make_unique<std::string>(key);
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    if (cache.entries[0].size() + cache.entries[1].size() >= kMaxCachedTemplates) {
-        cache.entries[0].clear();
-        cache.entries[1].clear();
-    }
-    const std::string_view ownedKey(*owned);
-    entries.emplace(ownedKey, TemplateCache::Entry{std::move(owned), entry});
-    return entry;
+    TemplateCache::Pointer shared(std::move(entry));
+    std::lock_guard<SpinLock> lock(cache.lock);
+    cache.Insert(hash, mode, ownedKey, shared);
+    return shared;
 }
 
 Node* Linker::Inline(const pugi::xml_node& element) const {

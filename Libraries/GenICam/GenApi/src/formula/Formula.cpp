@@ -26,7 +26,12 @@ Formula::Formula() = default;
 Formula::Formula(std::shared_ptr<const FormulaProgram> program) : m_program(std::move(program)) {}
 
 Formula Formula::Compile(const std::string& text, FormulaMode mode, const FormulaResolver& resolver) {
-    return Formula(FormulaCompiler(text, mode, resolver).Compile());
+    return Formula(FormulaCompiler(text, mode, &resolver).Compile());
+}
+
+Formula Formula::Compile(std::string_view text, FormulaMode mode, FormulaNameCallback resolve,
+                         void* context) {
+    return Formula(FormulaCompiler(text, mode, nullptr, resolve, context).Compile());
 }
 
 int64_t Formula::EvaluateInt(FormulaVariables& variables) const {

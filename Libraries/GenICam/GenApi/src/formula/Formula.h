@@ -55,6 +55,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace GenApi {
@@ -66,6 +67,10 @@ enum class FormulaMode { Integer, Float };
 // "TO", "FROM") to a variable slot >= 0, or returns -1 when the identifier is unknown (a compile
 // error).
 using FormulaResolver = std::function<int(const std::string& identifier)>;
+
+// The same for callers that resolve names without building strings: the name is given as the
+// characters of the compiled text, which are not terminated after it.
+using FormulaNameCallback = int (*)(void* context, const char* name, size_t length);
 
 // Supplies variable values during evaluation.
 class FormulaVariables {
@@ -92,6 +97,9 @@ public:
 
     // Throws FormulaError when the text is not a valid formula or names an unknown identifier.
     static Formula Compile(const std::string& text, FormulaMode mode, const FormulaResolver& resolver);
+    // As above; the text must be followed by a '\0' (a C string or a std::string's data).
+    static Formula Compile(std::string_view text, FormulaMode mode, FormulaNameCallback resolve,
+                           void* context);
 
     int64_t EvaluateInt(FormulaVariables& variables) const;
     double EvaluateFloat(FormulaVariables& variables) const;

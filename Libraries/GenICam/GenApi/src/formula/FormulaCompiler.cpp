@@ -181,7 +181,7 @@ struct CharTables {
 constexpr CharTables kChars{};
 
 // The excerpt with non-printable bytes escaped, so messages stay readable for any input.
-std::string Printable(const std::string& text, size_t position, size_t length) {
+std::string Printable(std::string_view text, size_t position, size_t length) {
     std::string out;
     const size_t end = std::min(text.size(), position + std::min(length, kQuoteLimit));
     for (size_t i = position; i < end; ++i) {
@@ -242,8 +242,14 @@ FormulaScratch::FormulaScratch()
       frames(FormulaCompiler::kMaxNesting + 1),
       pending((FormulaCompiler::kMaxNesting + 1) * kPrecedenceLevels) {}
 
-FormulaCompiler::FormulaCompiler(const std::string& text, FormulaMode mode, const FormulaResolver& resolver)
-    : m_text(text), m_mode(mode), m_resolver(resolver), m_scratch(AcquireScratch(m_ownScratch)) {}
+FormulaCompiler::FormulaCompiler(std::string_view text, FormulaMode mode, const FormulaResolver* resolver,
+                                 FormulaNameCallback callback, void* context)
+    : m_text(text),
+      m_mode(mode),
+      m_resolver(resolver),
+      m_callback(callback),
+      m_context(context),
+      m_scratch(AcquireScratch(m_ownScratch)) {}
 
 FormulaCompiler::~FormulaCompiler() {
     if (m_scratch->codeCapacity > kKeptScratch) {
@@ -259,7 +265,7 @@ std::shared_ptr<FormulaProgram> FormulaCompiler::Compile() {
     }
     Parse();
     auto program = std::make_shared<FormulaProgram>();
-    program->text = m_text;
+    program->text.assign(m_text.data(), m_text.size());
     program->mode = m_mode;
     const FormulaInstruction* code = m_scratch->code.get();
     program->code.assign(code, code + m_codeSize);
@@ -743,9 +749,11 @@ FormulaScratch::Name& FormulaCompiler::Resolve(const char* text, size_t length) 
 // Asks the resolver about a new name and keeps its answer.
 FormulaScratch::Name& FormulaCompiler::AddName(const char* text, const FormulaNameKey& key) {
     int slot = -1;  // without a resolver every name is unknown
-    if (m_resolver) {
+    if (m_callback) {
+        slot = m_callback(m_context, text, key.length);
+    } else if (m_resolver && *m_resolver) {
         m_scratch->identifier.assign(text, key.length);
-        slot = m_resolver(m_scratch->identifier);
+        slot = (*m_resolver)(m_scratch->identifier);
     }
     if (2 * (m_scratch->nameCount + 1) > m_scratch->names.size()) {
         GrowNames();

@@ -83,7 +83,10 @@ class FormulaCompiler {
 public:
     static constexpr int kMaxNesting = 256;
 
-    FormulaCompiler(const std::string& text, FormulaMode mode, const FormulaResolver& resolver);
+    // The text must be followed by a '\0'. Names go to the callback when there is one, else to
+    // the resolver when it is set.
+    FormulaCompiler(std::string_view text, FormulaMode mode, const FormulaResolver* resolver,
+                    FormulaNameCallback callback = nullptr, void* context = nullptr);
     ~FormulaCompiler();
     FormulaCompiler(const FormulaCompiler&) = delete;
     FormulaCompiler& operator=(const FormulaCompiler&) = delete;
@@ -120,9 +123,11 @@ private:
     [[noreturn]] void FailArguments(const Frame& frame) const;
     std::string Quoted(size_t position, size_t length) const;
 
-    const std::string& m_text;
+    std::string_view m_text;
     FormulaMode m_mode;
-    const FormulaResolver& m_resolver;
+    const FormulaResolver* m_resolver;
+    FormulaNameCallback m_callback;
+    void* m_context;
     std::unique_ptr<FormulaScratch> m_ownScratch;  // when the thread's is in use (a nested compile)
     FormulaScratch* m_scratch;
     size_t m_codeSize = 0;  // instructions in the scratch buffer when Parse() is done

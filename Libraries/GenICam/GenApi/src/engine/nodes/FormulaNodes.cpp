@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/Linker.h"
 #include "engine/NodeKinds.h"
 
 namespace GenApi {
@@ -8,70 +9,78 @@ namespace Impl {
 
 namespace {
 
+using Variable = FormulaContext::Variable;
+using Declaration = FormulaContext::Declaration;
+using Identifier = Linker::FormulaTemplate::Identifier;
+using Member = Linker::FormulaTemplate::Member;
+using Special = Linker::FormulaTemplate::Special;
+
 // Feeds a formula with the values of its variables at evaluation time.
 class VariableReader : public FormulaVariables {
 public:
-    VariableReader(const FormulaContext& context, const std::vector<int>& slots, bool ignoreCache,
+    VariableReader(const FormulaContext& context, uint32_t first, bool ignoreCache,
                    FormulaContext::Operand to, FormulaContext::Operand from)
-        : m_context(context), m_slots(slots), m_ignoreCache(ignoreCache), m_to(to), m_from(from) {}
+        : m_context(context),
+          m_variables(context.variables.data() + first),
+          m_ignoreCache(ignoreCache),
+          m_to(to),
+          m_from(from) {}
 
     int64_t GetInt(int slot) override {
-        const FormulaContext::Variable& variable =
-            m_context.variables[static_cast<size_t>(m_slots[static_cast<size_t>(slot)])];
+        const Variable& variable = m_variables[slot];
         switch (variable.kind) {
-            case FormulaContext::Variable::Value: {
+            case Variable::Value: {
                 DepthGuard guard(variable.node);
                 return variable.node->InternalGetInt(false, m_ignoreCache);
             }
-            case FormulaContext::Variable::Min:
+            case Variable::Min:
                 return variable.node->InternalGetIntMin();
-            case FormulaContext::Variable::Max:
+            case Variable::Max:
                 return variable.node->InternalGetIntMax();
-            case FormulaContext::Variable::Inc:
+            case Variable::Inc:
                 return variable.node->InternalGetIntInc();
-            case FormulaContext::Variable::Entry:
-            case FormulaContext::Variable::Constant:
+            case Variable::Entry:
+            case Variable::Constant:
                 return variable.intValue;
-            case FormulaContext::Variable::Expression: {
+            case Variable::Expression: {
                 DepthGuard guard(m_context.owner);
                 const BoundFormula& inner = m_context.expressions[static_cast<size_t>(variable.expression)];
-                VariableReader reader(m_context, inner.slots, m_ignoreCache, m_to, m_from);
+                VariableReader reader(m_context, inner.first, m_ignoreCache, m_to, m_from);
                 return inner.formula.EvaluateInt(reader);
             }
-            case FormulaContext::Variable::To:
+            case Variable::To:
                 return m_to.intValue;
-            case FormulaContext::Variable::From:
+            case Variable::From:
                 return m_from.intValue;
         }
         return 0;
     }
 
     double GetFloat(int slot) override {
-        const FormulaContext::Variable& variable =
-            m_context.variables[static_cast<size_t>(m_slots[static_cast<size_t>(slot)])];
+        const Variable& variable = m_variables[slot];
         switch (variable.kind) {
-            case FormulaContext::Variable::Value: {
+            case Variable::Value: {
                 DepthGuard guard(variable.node);
                 return variable.node->InternalGetFloat(false, m_ignoreCache);
             }
-            case FormulaContext::Variable::Min:
+            case Variable::Min:
                 return variable.node->InternalGetFloatMin();
-            case FormulaContext::Variable::Max:
+            case Variable::Max:
                 return variable.node->InternalGetFloatMax();
-            case FormulaContext::Variable::Inc:
+            case Variable::Inc:
                 return static_cast<double>(variable.node->InternalGetIntInc());
-            case FormulaContext::Variable::Entry:
-            case FormulaContext::Variable::Constant:
+            case Variable::Entry:
+            case Variable::Constant:
                 return variable.floatValue;
-            case FormulaContext::Variable::Expression: {
+            case Variable::Expression: {
                 DepthGuard guard(m_context.owner);
                 const BoundFormula& inner = m_context.expressions[static_cast<size_t>(variable.expression)];
-                VariableReader reader(m_context, inner.slots, m_ignoreCache, m_to, m_from);
+                VariableReader reader(m_context, inner.first, m_ignoreCache, m_to, m_from);
                 return inner.formula.EvaluateFloat(reader);
             }
-            case FormulaContext::Variable::To:
+            case Variable::To:
                 return m_to.floatValue;
-            case FormulaContext::Variable::From:
+            case Variable::From:
                 return m_from.floatValue;
         }
         return 0.0;
@@ -79,156 +88,253 @@ public:
 
 private:
     const FormulaContext& m_context;
-    const std::vector<int>& m_slots;
+    const Variable* m_variables;
     bool m_ignoreCache;
     FormulaContext::Operand m_to, m_from;
 };
+
+// Names are compared by their first eight bytes before the rest.
+bool SameName(const char* a, uint64_t aHead, size_t aLength, const char* b, uint64_t bHead, size_t bLength) {
+    return aLength == bLength && aHead == bHead &&
+           (aLength <= 8 || std::memcmp(a + 8, b + 8, aLength - 8) == 0);
+}
 
 }  // namespace
 
 bool FormulaContext::ReadElement(Node* node, const pugi::xml_node& element, Linker& linker) {
     const El id = linker.Current();
-    bool variable = id == El::pVariable;
-    bool constant = id == El::Constant;
-    bool expression = id == El::Expression;
-    if (!variable && !constant && !expression)
+    Declaration declaration;
+    if (id == El::pVariable)
+        declaration.kind = Declaration::Variable;
+    else if (id == El::Constant)
+        declaration.kind = Declaration::Constant;
+    else if (id == El::Expression)
+        declaration.kind = Declaration::Expression;
+    else
         return false;
     owner = node;
-    const char* label = element.attribute("Name").value();
+    // Name is mostly the only attribute.
+    pugi::xml_attribute attribute = element.first_attribute();
+    if (std::strcmp(attribute.name(), "Name") != 0)
+        attribute = element.attribute("Name");
+    const char* label = attribute.value();
     if (!*label)
         linker.Fail(node, element.name(), "the element has no Name attribute");
-    if (variable)
-        named.emplace_back(label, linker.Resolve(node, element));
-    else if (constant)
-        constants.emplace_back(label, element.child_value());
-    else
-        expressionTexts.emplace_back(label, element.child_value());
+    declaration.name = label;
+    declaration.length = static_cast<uint32_t>(std::strlen(label));
+    declaration.head = Linker::FormulaTemplate::Head(label, declaration.length);
+    declaration.node = nullptr;
+    declaration.text = nullptr;
+    if (declaration.kind == Declaration::Variable) {
+        declaration.node = linker.Resolve(node, element);
+    } else {
+        declaration.text = element.child_value();
+        m_expressionCount += declaration.kind == Declaration::Expression;
+        m_constantCount += declaration.kind == Declaration::Constant;
+    }
+    declarations.push_back(declaration);
     return true;
 }
 
-int FormulaContext::Resolve(const std::string& identifier, bool allowTo, bool allowFrom, FormulaMode mode,
-                            size_t visibleExpressions) {
-    for (const auto& known : m_slots)
-        if (known.first == identifier)
-            return known.second;
-    Variable variable{};
-    bool found = false;
-    if ((identifier == "TO" && allowTo) || (identifier == "FROM" && allowFrom)) {
-        variable.kind = identifier == "TO" ? Variable::To : Variable::From;
-        found = true;
-    }
-    for (size_t i = 0; !found && i < visibleExpressions; ++i) {
-        if (expressionTexts[i].first == identifier) {
-            variable.kind = Variable::Expression;
-            variable.expression = static_cast<int>(i);
-            found = true;
-        }
-    }
-    for (size_t i = 0; !found && i < constants.size(); ++i) {
-        if (constants[i].first != identifier)
-            continue;
-        variable.kind = Variable::Constant;
-        if (mode == FormulaMode::Integer ? !ParseInt64(constants[i].second, variable.intValue) &&
-                                               !ParseDouble(constants[i].second, variable.floatValue)
-                                         : !ParseDouble(constants[i].second, variable.floatValue))
-            return -1;
-        if (mode == FormulaMode::Integer && ParseInt64(constants[i].second, variable.intValue))
-            variable.floatValue = static_cast<double>(variable.intValue);
-        else
-            variable.intValue = static_cast<int64_t>(variable.floatValue);
-        found = true;
-    }
-    if (!found) {
-        size_t dot = identifier.find('.');
-        std::string_view whole(identifier);
-        std::string_view base = whole.substr(0, dot);
-        std::string_view member = dot == std::string::npos ? std::string_view() : whole.substr(dot + 1);
-        for (const auto& entry : named) {
-            if (entry.first != base)
-                continue;
-            variable.node = entry.second;
-            if (member.empty() || member == "Value") {
-                variable.kind = Variable::Value;
-            } else if (member == "Min") {
-                variable.kind = Variable::Min;
-            } else if (member == "Max") {
-                variable.kind = Variable::Max;
-            } else if (member == "Inc") {
-                variable.kind = Variable::Inc;
-            } else if (member.compare(0, 6, "Entry.") == 0) {
-                variable.kind = Variable::Entry;
-                if (!entry.second->InternalEntryValue(std::string(member.substr(6)), variable.intValue))
-                    return -1;
-                variable.floatValue = static_cast<double>(variable.intValue);
-            } else {
-                return -1;
+// Binds the formulas of one node. An identifier is looked up once per node: the first meaning
+// found is kept for the node's later formulas.
+class FormulaContext::Binder {
+public:
+    Binder(FormulaContext& context, Node* owner, Linker& linker, FormulaMode mode)
+        : m_context(context), m_owner(owner), m_linker(linker), m_mode(mode) {}
+
+    void Bind(const char* element, const char* text, bool allowTo, bool allowFrom, BoundFormula& bound) {
+        if (!text)
+            m_linker.Fail(m_owner, element, "the formula is missing");
+        const size_t visible = m_context.expressions.size();
+        std::shared_ptr<const Linker::FormulaTemplate> shared = m_linker.Template(text, m_mode);
+        bound.first = static_cast<uint32_t>(m_context.variables.size());
+        bool complete = shared->valid;
+        for (const Identifier& identifier : shared->identifiers) {
+            if (!Add(text + identifier.offset, identifier, allowTo, allowFrom, visible)) {
+                complete = false;
+                break;
             }
-            found = true;
-            break;
+        }
+        if (complete) {
+            bound.formula = shared->formula;
+            return;
+        }
+        // Compile once more with this node's variables: the error names what is wrong and where.
+        Retry retry{this, text, allowTo, allowFrom, visible};
+        try {
+            Formula::Compile(std::string_view(text), m_mode, &Binder::Resolve, &retry);
+        } catch (const FormulaError& error) {
+            m_linker.Fail(m_owner, element, error.what());
+        }
+        m_linker.Fail(m_owner, element, "the formula cannot be compiled");
+    }
+
+private:
+    struct Known {
+        const char* name;
+        uint64_t head;
+        uint32_t length;
+        uint32_t variable;
+    };
+    struct Retry {
+        Binder* binder;
+        const char* text;
+        bool allowTo;
+        bool allowFrom;
+        size_t visible;
+    };
+
+    static int Resolve(void* context, const char* name, size_t length) {
+        Retry& retry = *static_cast<Retry*>(context);
+        const Identifier identifier = Linker::FormulaTemplate::Describe(retry.text, name, length);
+        if (!retry.binder->Add(name, identifier, retry.allowTo, retry.allowFrom, retry.visible))
+            return -1;
+        return static_cast<int>(retry.binder->m_context.variables.size() - 1);
+    }
+
+    // Appends the variable the identifier names; false when the node has none of that name. PI
+    // and E are the language's constants unless the node defines them.
+    bool Add(const char* name, const Identifier& identifier, bool allowTo, bool allowFrom, size_t visible) {
+        SmallArray<Variable, 4>& variables = m_context.variables;
+        for (const Known& known : m_known) {
+            if (SameName(known.name, known.head, known.length, name, identifier.head, identifier.length)) {
+                const Variable copy = variables[known.variable];
+                variables.push_back(copy);
+                return true;
+            }
+        }
+        Variable variable{};
+        variable.expression = -1;
+        if (Find(name, identifier, allowTo, allowFrom, visible, variable)) {
+            m_known.push_back(
+                Known{name, identifier.head, identifier.length, static_cast<uint32_t>(variables.size())});
+            variables.push_back(variable);
+            return true;
+        }
+        if (identifier.special != Special::Pi && identifier.special != Special::E)
+            return false;
+        variable.kind = Variable::Constant;
+        variable.node = nullptr;
+        variable.expression = -1;
+        variable.floatValue =
+            identifier.special == Special::Pi ? 3.14159265358979323846 : 2.71828182845904523536;
+        variable.intValue = static_cast<int64_t>(variable.floatValue);
+        variables.push_back(variable);
+        return true;
+    }
+
+    bool Find(const char* name, const Identifier& identifier, bool allowTo, bool allowFrom, size_t visible,
+              Variable& variable) const {
+        const size_t length = identifier.length;
+        if ((identifier.special == Special::To && allowTo) ||
+            (identifier.special == Special::From && allowFrom)) {
+            variable.kind = identifier.special == Special::To ? Variable::To : Variable::From;
+            return true;
+        }
+        const SmallArray<Declaration, 3>& declarations = m_context.declarations;
+        const uint64_t head = identifier.head;
+        if (visible) {
+            size_t expression = 0;
+            for (const Declaration& declaration : declarations) {
+                if (declaration.kind != Declaration::Expression)
+                    continue;
+                if (expression >= visible)
+                    break;
+                if (SameName(declaration.name, declaration.head, declaration.length, name, head, length)) {
+                    variable.kind = Variable::Expression;
+                    variable.expression = static_cast<int32_t>(expression);
+                    return true;
+                }
+                ++expression;
+            }
+        }
+        for (size_t i = 0; m_context.m_constantCount && i < declarations.size(); ++i) {
+            const Declaration& declaration = declarations[i];
+            if (declaration.kind != Declaration::Constant ||
+                !SameName(declaration.name, declaration.head, declaration.length, name, head, length))
+                continue;
+            const char* text = declaration.text;
+            variable.kind = Variable::Constant;
+            if (m_mode == FormulaMode::Integer
+                    ? !ParseInt64(text, variable.intValue) && !ParseDouble(text, variable.floatValue)
+                    : !ParseDouble(text, variable.floatValue))
+                return false;
+            if (m_mode == FormulaMode::Integer && ParseInt64(text, variable.intValue))
+                variable.floatValue = static_cast<double>(variable.intValue);
+            else
+                variable.intValue = static_cast<int64_t>(variable.floatValue);
+            return true;
+        }
+        for (const Declaration& declaration : declarations) {
+            if (declaration.kind != Declaration::Variable ||
+                !SameName(declaration.name, declaration.head, declaration.length, name, identifier.baseHead,
+                          identifier.baseLength))
+                continue;
+            variable.node = declaration.node;
+            switch (identifier.member) {
+                case Member::None:
+                case Member::Value:
+                    variable.kind = Variable::Value;
+                    return true;
+                case Member::Min:
+                    variable.kind = Variable::Min;
+                    return true;
+                case Member::Max:
+                    variable.kind = Variable::Max;
+                    return true;
+                case Member::Inc:
+                    variable.kind = Variable::Inc;
+                    return true;
+                case Member::Entry: {
+                    variable.kind = Variable::Entry;
+                    // After "<name>.Entry.".
+                    const size_t skip = identifier.baseLength + 7;
+                    if (!declaration.node->InternalEntryValue(std::string(name + skip, length - skip),
+                                                              variable.intValue))
+                        return false;
+                    variable.floatValue = static_cast<double>(variable.intValue);
+                    return true;
+                }
+                case Member::Other:
+                    return false;
+            }
+            return false;
+        }
+        return false;
+    }
+
+    FormulaContext& m_context;
+    Node* m_owner;
+    Linker& m_linker;
+    FormulaMode m_mode;
+    SmallArray<Known, 8> m_known;
+};
+
+void FormulaContext::Prepare(Node* node, Linker& linker, FormulaMode mode, FormulaSource* sources,
+                             size_t count) {
+    owner = node;
+    Binder binder(*this, node, linker, mode);
+    if (m_expressionCount) {
+        // An expression may use the ones written before it.
+        expressions.reserve(m_expressionCount);
+        for (const Declaration& declaration : declarations) {
+            if (declaration.kind != Declaration::Expression)
+                continue;
+            BoundFormula bound;
+            binder.Bind("Expression", declaration.text, false, false, bound);
+            expressions.push_back(std::move(bound));
         }
     }
-    if (!found)
-        return -1;
-    int slot = static_cast<int>(variables.size());
-    variables.push_back(variable);
-    m_slots.emplace_back(identifier, slot);
-    return slot;
-}
-
-BoundFormula FormulaContext::Compile(Node* node, Linker& linker, const char* element, const char* text,
-                                     FormulaMode mode, bool allowTo, bool allowFrom) {
-    owner = node;
-    if (!text)
-        linker.Fail(node, element, "the formula is missing");
-    std::shared_ptr<const Linker::FormulaTemplate> shared = linker.Template(text, mode);
-    BoundFormula bound;
-    bound.slots.reserve(shared->identifiers.size());
-    m_slots.reserve(m_slots.size() + shared->identifiers.size());
-    variables.reserve(variables.size() + shared->identifiers.size());
-    bool complete = shared->valid;
-    for (size_t i = 0; complete && i < shared->identifiers.size(); ++i) {
-        const std::string& identifier = shared->identifiers[i];
-        int slot = Resolve(identifier, allowTo, allowFrom, mode, expressions.size());
-        if (slot < 0 && (identifier == "PI" || identifier == "E")) {
-            // The language's constants, as the compiler would have taken them.
-            Variable constant{};
-            constant.kind = Variable::Constant;
-            constant.floatValue = identifier == "PI" ? 3.14159265358979323846 : 2.71828182845904523536;
-            constant.intValue = static_cast<int64_t>(constant.floatValue);
-            slot = static_cast<int>(variables.size());
-            variables.push_back(constant);
-        }
-        if (slot < 0)
-            complete = false;
-        bound.slots.push_back(slot);
-    }
-    if (complete) {
-        bound.formula = shared->formula;
-        return bound;
-    }
-    // Compile once more with this node's variables: the error names what is wrong and where.
-    try {
-        Formula::Compile(text, mode, [&](const std::string& identifier) {
-            return Resolve(identifier, allowTo, allowFrom, mode, expressions.size());
-        });
-    } catch (const FormulaError& error) {
-        linker.Fail(node, element, error.what());
-    }
-    linker.Fail(node, element, "the formula cannot be compiled");
-}
-
-void FormulaContext::CompileExpressions(Node* node, Linker& linker, FormulaMode mode) {
-    owner = node;
-    // An expression may use the ones written before it.
-    for (const auto& expression : expressionTexts) {
-        BoundFormula compiled = Compile(node, linker, "Expression", expression.second, mode, false, false);
-        expressions.push_back(std::move(compiled));
-    }
+    for (size_t i = 0; i < count; ++i)
+        binder.Bind(sources[i].element, sources[i].text, sources[i].allowTo, sources[i].allowFrom,
+                    *sources[i].bound);
 }
 
 void FormulaContext::CollectLinks(std::vector<Node::Link>& links) const {
-    for (const auto& entry : named)
-        links.push_back({entry.second, LinkRole::Value, "pVariable"});
+    for (const Declaration& declaration : declarations)
+        if (declaration.kind == Declaration::Variable)
+            links.push_back({declaration.node, LinkRole::Value, "pVariable"});
 }
 
 // Arithmetic failures of the formula itself (a division by zero) get the node's name; failures
@@ -241,7 +347,7 @@ void FormulaContext::CollectLinks(std::vector<Node::Link>& links) const {
 
 int64_t FormulaContext::EvaluateInt(const BoundFormula& formula, bool ignoreCache, Operand to,
                                     Operand from) const {
-    VariableReader reader(*this, formula.slots, ignoreCache, to, from);
+    VariableReader reader(*this, formula.first, ignoreCache, to, from);
     try {
         return formula.formula.EvaluateInt(reader);
     } catch (const GenICam::GenericException& error) {
@@ -251,7 +357,7 @@ int64_t FormulaContext::EvaluateInt(const BoundFormula& formula, bool ignoreCach
 
 double FormulaContext::EvaluateFloat(const BoundFormula& formula, bool ignoreCache, Operand to,
                                      Operand from) const {
-    VariableReader reader(*this, formula.slots, ignoreCache, to, from);
+    VariableReader reader(*this, formula.first, ignoreCache, to, from);
     try {
         return formula.formula.EvaluateFloat(reader);
     } catch (const GenICam::GenericException& error) {
@@ -270,8 +376,8 @@ bool IntSwissKnifeNode::ReadElement(const pugi::xml_node& element, Linker& linke
 }
 
 void IntSwissKnifeNode::Prepare(Linker& linker) {
-    m_context.CompileExpressions(this, linker, FormulaMode::Integer);
-    m_formula = m_context.Compile(this, linker, "Formula", m_formulaText, FormulaMode::Integer, false, false);
+    FormulaSource source{"Formula", m_formulaText, false, false, &m_formula};
+    m_context.Prepare(this, linker, FormulaMode::Integer, &source, 1);
 }
 
 void IntSwissKnifeNode::CollectLinks(std::vector<Link>& links) const {
@@ -300,8 +406,8 @@ bool SwissKnifeNode::ReadElement(const pugi::xml_node& element, Linker& linker) 
 }
 
 void SwissKnifeNode::Prepare(Linker& linker) {
-    m_context.CompileExpressions(this, linker, FormulaMode::Float);
-    m_formula = m_context.Compile(this, linker, "Formula", m_formulaText, FormulaMode::Float, false, false);
+    FormulaSource source{"Formula", m_formulaText, false, false, &m_formula};
+    m_context.Prepare(this, linker, FormulaMode::Float, &source, 1);
 }
 
 void SwissKnifeNode::CollectLinks(std::vector<Link>& links) const {
@@ -350,11 +456,11 @@ bool ConverterBase::ReadConverterElement(Node* owner, const pugi::xml_node& elem
 void ConverterBase::PrepareConverter(Node* owner, Linker& linker, FormulaMode mode) {
     if (!m_value)
         linker.Fail(owner, "pValue", "the converter has no pValue");
-    m_context.CompileExpressions(owner, linker, mode);
     // Each formula has one input: FormulaTo converts the feature value, written FROM, and
     // FormulaFrom the device value, written TO. Descriptions also use the other name for it.
-    m_to = m_context.Compile(owner, linker, "FormulaTo", m_toText, mode, true, true);
-    m_from = m_context.Compile(owner, linker, "FormulaFrom", m_fromText, mode, true, true);
+    FormulaSource sources[] = {{"FormulaTo", m_toText, true, true, &m_to},
+                               {"FormulaFrom", m_fromText, true, true, &m_from}};
+    m_context.Prepare(owner, linker, mode, sources, 2);
 }
 
 void ConverterBase::CollectConverterLinks(std::vector<Node::Link>& links) const {
