@@ -1,9 +1,7 @@
 #include "engine/Linker.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "engine/NodeKinds.h"
 #include "engine/NodeMap.h"
@@ -113,20 +111,6 @@ uint64_t HashText(const char* text, size_t length) {
     return Fold(a ^ k2, b ^ length);
 }
 
-// Held only to look up or insert: readers rarely meet, so a flag beats a mutex's system calls.
-class SpinLock {
-public:
-    void lock() {
-        while (m_locked.exchange(true, std::memory_order_acquire))
-            while (m_locked.load(std::memory_order_relaxed))
-                std::this_thread::yield();
-    }
-    void unlock() { m_locked.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> m_locked{false};
-};
-
 // Compiled formulas of every description loaded by the process, by mode and text. Devices of one
 // model share their formulas, so loading a description again compiles nothing. An open-addressing
 // table, at most half full; entries are only ever removed all at once.
@@ -151,7 +135,7 @@ public:
     // Under the lock; text is the template's own copy.
     void Insert(uint64_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled);
 
-    SpinLock lock;
+    std::mutex lock;  // held only to look up or insert
 
 private:
     struct Slot {
@@ -260,7 +244,7 @@ std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text
     const std::string_view key(text);
     const uint64_t hash = HashText(key.data(), key.size());
     {
-        std::lock_guard<SpinLock> lock(cache.lock);
+        std::lock_guard<std::mutex> lock(cache.lock);
         if (const TemplateCache::Pointer* found = cache.Find(hash, mode, key))
             return *found;
     }
@@ -281,7 +265,7 @@ std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text
         ownedKey = entry->failedText;
     }
     TemplateCache::Pointer shared(std::move(entry));
-    std::lock_guard<SpinLock> lock(cache.lock);
+    std::lock_guard<std::mutex> lock(cache.lock);
     cache.Insert(hash, mode, ownedKey, shared);
     return shared;
 }
