@@ -47,6 +47,13 @@ TEST(IntSwissKnife, VariablesConstantsExpressionsAndMembers) {
         {"<Constant Name=\"K5\">5</Constant>", "A*K5", 35},
         {"<Expression Name=\"E\">A+1</Expression>", "E*E", 64},
         {"<Expression Name=\"E1\">A+1</Expression><Expression Name=\"E2\">E1*2</Expression>", "E2 - E1", 8},
+        // A name the node declares wins over the language's constants, an Expression or a Constant
+        // over a pVariable of the same name.
+        {"<Constant Name=\"PI\">3</Constant>", "PI*2", 6},
+        {"<pVariable Name=\"E\">A</pVariable>", "E+1", 8},
+        {"<Expression Name=\"A\">1+1</Expression>", "A*10", 20},
+        {"<Constant Name=\"L\">4</Constant>", "L+1", 5},
+        {"", "PI*10", 30},
     };
     for (const FormulaCase& c : cases) {
         SCOPED_TRACE(c.formula);
