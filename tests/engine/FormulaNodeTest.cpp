@@ -54,6 +54,9 @@ TEST(IntSwissKnife, VariablesConstantsExpressionsAndMembers) {
         {"<Expression Name=\"A\">1+1</Expression>", "A*10", 20},
         {"<Constant Name=\"L\">4</Constant>", "L+1", 5},
         {"", "PI*10", 30},
+        // A Constant beyond the integers is held at the end of their range.
+        {"<Constant Name=\"C\">3e20</Constant>", "C = 9223372036854775807", 1},
+        {"<Constant Name=\"C\">-3e20</Constant>", "C &lt; -9223372036854775807", 1},
     };
     for (const FormulaCase& c : cases) {
         SCOPED_TRACE(c.formula);

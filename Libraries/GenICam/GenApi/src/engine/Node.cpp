@@ -38,13 +38,16 @@ struct FlagReset {
 
 }  // namespace
 
+int64_t SaturatedInt(double value) {
+    if (std::isfinite(value) && value >= -9.2233720368547758e18 && value < 9.2233720368547758e18)
+        return static_cast<int64_t>(value);
+    return value < 0 ? INT64_MIN : INT64_MAX;
+}
+
 void NumberRef::SetConstant(double value) {
     kind = Constant;
     floatValue = value;
-    if (std::isfinite(value) && value >= -9.2233720368547758e18 && value < 9.2233720368547758e18)
-        intValue = static_cast<int64_t>(value);
-    else
-        intValue = value < 0 ? INT64_MIN : INT64_MAX;
+    intValue = SaturatedInt(value);
 }
 
 int64_t NumberRef::ReferencedInt(bool ignoreCache) const {

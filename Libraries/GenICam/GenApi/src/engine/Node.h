@@ -269,6 +269,8 @@ private:
 // Text conversions shared by the node kinds.
 bool ParseInt64(const char* text, int64_t& value);
 bool ParseDouble(const char* text, double& value);
+// The integer nearest a number, held at the ends of the range (not-a-number counts as too large).
+int64_t SaturatedInt(double value);
 
 }  // namespace Impl
 }  // namespace GenApi

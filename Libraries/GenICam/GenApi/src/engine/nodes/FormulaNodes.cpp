@@ -263,7 +263,7 @@ private:
             if (m_mode == FormulaMode::Integer && ParseInt64(text, variable.intValue))
                 variable.floatValue = static_cast<double>(variable.intValue);
             else
-                variable.intValue = static_cast<int64_t>(variable.floatValue);
+                variable.intValue = SaturatedInt(variable.floatValue);  // "1e30" is a valid Constant
             return true;
         }
         for (const Declaration& declaration : declarations) {
