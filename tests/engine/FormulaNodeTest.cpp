@@ -192,4 +192,16 @@ TEST(Converter, IntConverterRangeFollowsItsInteger) {
     EXPECT_EQ(dev.Get<IInteger>("Raw").GetValue(), 12);
 }
 
+// A description may declare a slope its formulas contradict; over an integer of the whole range the
+// ends then lie at the far side of the integers, and are held there rather than overflowing.
+TEST(Converter, IntConverterWithAContradictedSlopeHoldsItsEnds) {
+    Device dev(R"(
+<Integer Name="Raw"><Value>40</Value></Integer>
+<IntConverter Name="C"><FormulaTo>FROM</FormulaTo><FormulaFrom>TO</FormulaFrom><pValue>Raw</pValue><Slope>Decreasing</Slope></IntConverter>)");
+    auto& conv = dev.Get<IInteger>("C");
+    EXPECT_EQ(conv.GetValue(), 40);
+    EXPECT_EQ(conv.GetMin(), INT64_MAX);
+    EXPECT_EQ(conv.GetMax(), INT64_MIN);
+}
+
 }  // namespace

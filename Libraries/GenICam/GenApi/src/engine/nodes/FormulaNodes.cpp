@@ -613,13 +613,13 @@ void IntConverterNode::InternalSetInt(int64_t value, bool verify) {
 int64_t IntConverterNode::InternalGetIntMin() {
     double low, high;
     Bounds(low, high, true);
-    return low <= -9.2233720368547758e18 ? INT64_MIN : static_cast<int64_t>(low);
+    return SaturatedInt(low);
 }
 
 int64_t IntConverterNode::InternalGetIntMax() {
     double low, high;
     Bounds(low, high, true);
-    return high >= 9.2233720368547758e18 ? INT64_MAX : static_cast<int64_t>(high);
+    return SaturatedInt(high);
 }
 
 }  // namespace Impl
