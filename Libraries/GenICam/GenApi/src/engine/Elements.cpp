@@ -5,169 +5,196 @@
 namespace GenApi {
 namespace Impl {
 
-namespace {
-
-struct Known {
-    const char* name;
-    El id;
-};
-
-#define LX_ELEMENT(name) {#name, El::name}
-const Known kKnown[] = {
-    LX_ELEMENT(Bit),
-    LX_ELEMENT(Inc),
-    LX_ELEMENT(LSB),
-    LX_ELEMENT(MSB),
-    LX_ELEMENT(Max),
-    LX_ELEMENT(Min),
-    LX_ELEMENT(Sign),
-    LX_ELEMENT(Unit),
-    LX_ELEMENT(pInc),
-    LX_ELEMENT(pMax),
-    LX_ELEMENT(pMin),
-    LX_ELEMENT(Slope),
-    LX_ELEMENT(Value),
-    LX_ELEMENT(pPort),
-    LX_ELEMENT(Length),
-    LX_ELEMENT(pAlias),
-    LX_ELEMENT(pError),
-    LX_ELEMENT(pIndex),
-    LX_ELEMENT(pValue),
-    LX_ELEMENT(Address),
-    LX_ELEMENT(ChunkID),
-    LX_ELEMENT(DocuURL),
-    LX_ELEMENT(EventID),
-    LX_ELEMENT(Formula),
-    LX_ELEMENT(IncMode),
-    LX_ELEMENT(OnValue),
-    LX_ELEMENT(ToolTip),
-    LX_ELEMENT(pLength),
-    LX_ELEMENT(Cachable),
-    LX_ELEMENT(Constant),
-    LX_ELEMENT(IsLinear),
-    LX_ELEMENT(OffValue),
-    LX_ELEMENT(Symbolic),
-    LX_ELEMENT(pAddress),
-    LX_ELEMENT(pChunkID),
-    LX_ELEMENT(pFeature),
-    LX_ELEMENT(Endianess),
-    LX_ELEMENT(EnumEntry),
-    LX_ELEMENT(Extension),
-    LX_ELEMENT(FormulaTo),
-    LX_ELEMENT(pIsLocked),
-    LX_ELEMENT(pSelected),
-    LX_ELEMENT(pVariable),
-    LX_ELEMENT(AccessMode),
-    LX_ELEMENT(Expression),
-    LX_ELEMENT(Streamable),
-    LX_ELEMENT(Visibility),
-    LX_ELEMENT(pCastAlias),
-    LX_ELEMENT(pValueCopy),
-    LX_ELEMENT(Description),
-    LX_ELEMENT(DisplayName),
-    LX_ELEMENT(FormulaFrom),
-    LX_ELEMENT(PollingTime),
-    LX_ELEMENT(StructEntry),
-    LX_ELEMENT(CommandValue),
-    LX_ELEMENT(ExposeStatic),
-    LX_ELEMENT(IsDeprecated),
-    LX_ELEMENT(NumericValue),
-    LX_ELEMENT(ValueDefault),
-    LX_ELEMENT(ValueIndexed),
-    LX_ELEMENT(pInvalidator),
-    LX_ELEMENT(pIsAvailable),
-    LX_ELEMENT(IntSwissKnife),
-    LX_ELEMENT(MergePriority),
-    LX_ELEMENT(SwapEndianess),
-    LX_ELEMENT(ValidValueSet),
-    LX_ELEMENT(pBlockPolling),
-    LX_ELEMENT(pCommandValue),
-    LX_ELEMENT(pValueDefault),
-    LX_ELEMENT(pValueIndexed),
-    LX_ELEMENT(CacheChunkData),
-    LX_ELEMENT(IsSelfClearing),
-    LX_ELEMENT(Representation),
-    LX_ELEMENT(pIsImplemented),
-    LX_ELEMENT(DisplayNotation),
-    LX_ELEMENT(DisplayPrecision),
-    LX_ELEMENT(ImposedAccessMode),
-};
-#undef LX_ELEMENT
-
-// Element names are short and mostly differ in their length and outer letters, so those pick the
-// slot; loads of the first and last bytes then confirm the candidate without a byte loop.
-uint32_t SlotHash(const char* name, size_t length) {
-    const auto first = static_cast<unsigned char>(name[0]);
-    const auto last = static_cast<unsigned char>(name[length - 1]);
-    const auto beforeLast = static_cast<unsigned char>(name[length - 2]);
-    return static_cast<uint32_t>(length * 0x9E37u) ^ (first * 0x85EBu) ^ (last * 0xC2B3u) ^ (beforeLast * 0x27D5u);
-}
-
-uint64_t Load8(const char* at) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    return word;
-}
-
-uint32_t Load4(const char* at) {
-    uint32_t word;
-    std::memcpy(&word, at, 4);
-    return word;
-}
-
-bool SameText(const char* a, const char* b, size_t length) {
-    if (length >= 8) {
-        if (Load8(a) != Load8(b) || Load8(a + length - 8) != Load8(b + length - 8))
-            return false;
-        return length <= 16 || !std::memcmp(a + 8, b + 8, length - 16);
-    }
-    if (length >= 4)
-        return Load4(a) == Load4(b) && Load4(a + length - 4) == Load4(b + length - 4);
-    for (size_t i = 0; i < length; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
-class ElementTable {
-public:
-    ElementTable() {
-        for (const Known& known : kKnown) {
-            const size_t length = std::strlen(known.name);
-            size_t slot = SlotHash(known.name, length) & kMask;
-            while (m_slots[slot].name)
-                slot = (slot + 1) & kMask;
-            m_slots[slot] = Slot{known.name, static_cast<uint8_t>(length), known.id};
-        }
-    }
-
-    El Find(const char* name) const {
-        const size_t length = std::strlen(name);
-        if (length < 3)  // no element of the schema has a shorter name
-            return El::Unknown;
-        for (size_t slot = SlotHash(name, length) & kMask; m_slots[slot].name; slot = (slot + 1) & kMask) {
-            const Slot& candidate = m_slots[slot];
-            if (candidate.length == length && SameText(candidate.name, name, length))
-                return candidate.id;
-        }
-        return El::Unknown;
-    }
-
-private:
-    static constexpr size_t kMask = 255;  // well over twice the number of names
-    struct Slot {
-        const char* name = nullptr;
-        uint8_t length = 0;
-        El id = El::Unknown;
-    };
-    Slot m_slots[kMask + 1];
-};
-
-}  // namespace
-
+// Called for every element of a description: compare by length first, then by the text.
 El ElementOf(const char* name) {
-    static const ElementTable table;  // ready however early the first description is loaded
-    return table.Find(name);
+    switch (std::strlen(name)) {
+        case 3:
+            if (!std::memcmp(name, "Bit", 3))
+                return El::Bit;
+            if (!std::memcmp(name, "Inc", 3))
+                return El::Inc;
+            if (!std::memcmp(name, "LSB", 3))
+                return El::LSB;
+            if (!std::memcmp(name, "MSB", 3))
+                return El::MSB;
+            if (!std::memcmp(name, "Max", 3))
+                return El::Max;
+            if (!std::memcmp(name, "Min", 3))
+                return El::Min;
+            return El::Unknown;
+        case 4:
+            if (!std::memcmp(name, "Sign", 4))
+                return El::Sign;
+            if (!std::memcmp(name, "Unit", 4))
+                return El::Unit;
+            if (!std::memcmp(name, "pInc", 4))
+                return El::pInc;
+            if (!std::memcmp(name, "pMax", 4))
+                return El::pMax;
+            if (!std::memcmp(name, "pMin", 4))
+                return El::pMin;
+            return El::Unknown;
+        case 5:
+            if (!std::memcmp(name, "Slope", 5))
+                return El::Slope;
+            if (!std::memcmp(name, "Value", 5))
+                return El::Value;
+            if (!std::memcmp(name, "pPort", 5))
+                return El::pPort;
+            return El::Unknown;
+        case 6:
+            if (!std::memcmp(name, "Length", 6))
+                return El::Length;
+            if (!std::memcmp(name, "pAlias", 6))
+                return El::pAlias;
+            if (!std::memcmp(name, "pError", 6))
+                return El::pError;
+            if (!std::memcmp(name, "pIndex", 6))
+                return El::pIndex;
+            if (!std::memcmp(name, "pValue", 6))
+                return El::pValue;
+            return El::Unknown;
+        case 7:
+            if (!std::memcmp(name, "Address", 7))
+                return El::Address;
+            if (!std::memcmp(name, "ChunkID", 7))
+                return El::ChunkID;
+            if (!std::memcmp(name, "DocuURL", 7))
+                return El::DocuURL;
+            if (!std::memcmp(name, "EventID", 7))
+                return El::EventID;
+            if (!std::memcmp(name, "Formula", 7))
+                return El::Formula;
+            if (!std::memcmp(name, "IncMode", 7))
+                return El::IncMode;
+            if (!std::memcmp(name, "OnValue", 7))
+                return El::OnValue;
+            if (!std::memcmp(name, "ToolTip", 7))
+                return El::ToolTip;
+            if (!std::memcmp(name, "pLength", 7))
+                return El::pLength;
+            return El::Unknown;
+        case 8:
+            if (!std::memcmp(name, "Cachable", 8))
+                return El::Cachable;
+            if (!std::memcmp(name, "Constant", 8))
+                return El::Constant;
+            if (!std::memcmp(name, "IsLinear", 8))
+                return El::IsLinear;
+            if (!std::memcmp(name, "OffValue", 8))
+                return El::OffValue;
+            if (!std::memcmp(name, "Symbolic", 8))
+                return El::Symbolic;
+            if (!std::memcmp(name, "pAddress", 8))
+                return El::pAddress;
+            if (!std::memcmp(name, "pChunkID", 8))
+                return El::pChunkID;
+            if (!std::memcmp(name, "pFeature", 8))
+                return El::pFeature;
+            return El::Unknown;
+        case 9:
+            if (!std::memcmp(name, "Endianess", 9))
+                return El::Endianess;
+            if (!std::memcmp(name, "EnumEntry", 9))
+                return El::EnumEntry;
+            if (!std::memcmp(name, "Extension", 9))
+                return El::Extension;
+            if (!std::memcmp(name, "FormulaTo", 9))
+                return El::FormulaTo;
+            if (!std::memcmp(name, "pIsLocked", 9))
+                return El::pIsLocked;
+            if (!std::memcmp(name, "pSelected", 9))
+                return El::pSelected;
+            if (!std::memcmp(name, "pVariable", 9))
+                return El::pVariable;
+            return El::Unknown;
+        case 10:
+            if (!std::memcmp(name, "AccessMode", 10))
+                return El::AccessMode;
+            if (!std::memcmp(name, "Expression", 10))
+                return El::Expression;
+            if (!std::memcmp(name, "Streamable", 10))
+                return El::Streamable;
+            if (!std::memcmp(name, "Visibility", 10))
+                return El::Visibility;
+            if (!std::memcmp(name, "pCastAlias", 10))
+                return El::pCastAlias;
+            if (!std::memcmp(name, "pValueCopy", 10))
+                return El::pValueCopy;
+            return El::Unknown;
+        case 11:
+            if (!std::memcmp(name, "Description", 11))
+                return El::Description;
+            if (!std::memcmp(name, "DisplayName", 11))
+                return El::DisplayName;
+            if (!std::memcmp(name, "FormulaFrom", 11))
+                return El::FormulaFrom;
+            if (!std::memcmp(name, "PollingTime", 11))
+                return El::PollingTime;
+            if (!std::memcmp(name, "StructEntry", 11))
+                return El::StructEntry;
+            return El::Unknown;
+        case 12:
+            if (!std::memcmp(name, "CommandValue", 12))
+                return El::CommandValue;
+            if (!std::memcmp(name, "ExposeStatic", 12))
+                return El::ExposeStatic;
+            if (!std::memcmp(name, "IsDeprecated", 12))
+                return El::IsDeprecated;
+            if (!std::memcmp(name, "NumericValue", 12))
+                return El::NumericValue;
+            if (!std::memcmp(name, "ValueDefault", 12))
+                return El::ValueDefault;
+            if (!std::memcmp(name, "ValueIndexed", 12))
+                return El::ValueIndexed;
+            if (!std::memcmp(name, "pInvalidator", 12))
+                return El::pInvalidator;
+            if (!std::memcmp(name, "pIsAvailable", 12))
+                return El::pIsAvailable;
+            return El::Unknown;
+        case 13:
+            if (!std::memcmp(name, "IntSwissKnife", 13))
+                return El::IntSwissKnife;
+            if (!std::memcmp(name, "MergePriority", 13))
+                return El::MergePriority;
+            if (!std::memcmp(name, "SwapEndianess", 13))
+                return El::SwapEndianess;
+            if (!std::memcmp(name, "ValidValueSet", 13))
+                return El::ValidValueSet;
+            if (!std::memcmp(name, "pBlockPolling", 13))
+                return El::pBlockPolling;
+            if (!std::memcmp(name, "pCommandValue", 13))
+                return El::pCommandValue;
+            if (!std::memcmp(name, "pValueDefault", 13))
+                return El::pValueDefault;
+            if (!std::memcmp(name, "pValueIndexed", 13))
+                return El::pValueIndexed;
+            return El::Unknown;
+        case 14:
+            if (!std::memcmp(name, "CacheChunkData", 14))
+                return El::CacheChunkData;
+            if (!std::memcmp(name, "IsSelfClearing", 14))
+                return El::IsSelfClearing;
+            if (!std::memcmp(name, "Representation", 14))
+                return El::Representation;
+            if (!std::memcmp(name, "pIsImplemented", 14))
+                return El::pIsImplemented;
+            return El::Unknown;
+        case 15:
+            if (!std::memcmp(name, "DisplayNotation", 15))
+                return El::DisplayNotation;
+            return El::Unknown;
+        case 16:
+            if (!std::memcmp(name, "DisplayPrecision", 16))
+                return El::DisplayPrecision;
+            return El::Unknown;
+        case 17:
+            if (!std::memcmp(name, "ImposedAccessMode", 17))
+                return El::ImposedAccessMode;
+            return El::Unknown;
+        default:
+            return El::Unknown;
+    }
 }
 
 }  // namespace Impl
