@@ -61,56 +61,6 @@ Node* Linker::Resolve(const Node* owner, const pugi::xml_node& element) {
 
 namespace {
 
-// Formula texts are long (hundreds of bytes): 32 bytes per round in two independent lanes, each
-// folding 16 bytes with one wide multiplication.
-__extension__ typedef unsigned __int128 Wide;
-
-inline uint64_t Fold(uint64_t a, uint64_t b) {
-    const Wide product = static_cast<Wide>(a) * b;
-    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-inline uint64_t Load8(const char* at) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    return word;
-}
-
-inline uint64_t Load4(const char* at) {
-    uint32_t word;
-    std::memcpy(&word, at, 4);
-    return word;
-}
-
-uint64_t HashText(const char* text, size_t length) {
-    constexpr uint64_t k0 = 0xA0761D6478BD642Full, k1 = 0xE7037ED1A0B428DBull, k2 = 0x8EBC6AF09C88C6E3ull;
-    uint64_t a = k0 ^ length;
-    uint64_t b = k1;
-    const char* at = text;
-    const char* const end = text + length;
-    while (end - at > 32) {
-        a = Fold(Load8(at) ^ k1, Load8(at + 8) ^ a);
-        b = Fold(Load8(at + 16) ^ k2, Load8(at + 24) ^ b);
-        at += 32;
-    }
-    // The last 1 to 32 bytes; the final words may overlap ones already read.
-    const size_t left = static_cast<size_t>(end - at);
-    if (left > 16) {
-        a = Fold(Load8(at) ^ k1, Load8(at + 8) ^ a);
-        b = Fold(Load8(end - 16) ^ k2, Load8(end - 8) ^ b);
-    } else if (left > 8) {
-        a = Fold(Load8(at) ^ k1, Load8(end - 8) ^ a);
-    } else if (left >= 4) {
-        a = Fold((Load4(at) << 32 | Load4(end - 4)) ^ k1, a);
-    } else if (left > 0) {
-        const uint64_t bytes = static_cast<uint64_t>(static_cast<unsigned char>(at[0])) << 16 |
-                               static_cast<uint64_t>(static_cast<unsigned char>(at[left / 2])) << 8 |
-                               static_cast<unsigned char>(end[-1]);
-        a = Fold(bytes ^ k1, a);
-    }
-    return Fold(a ^ k2, b ^ length);
-}
-
 // Compiled formulas of every description loaded by the process, by mode and text. Devices of one
 // model share their formulas, so loading a description again compiles nothing. An open-addressing
 // table, at most half full; entries are only ever removed all at once.
@@ -119,7 +69,7 @@ public:
     using Pointer = std::shared_ptr<const Linker::FormulaTemplate>;
 
     // Under the lock.
-    const Pointer* Find(uint64_t hash, FormulaMode mode, std::string_view text) const {
+    const Pointer* Find(uint32_t hash, FormulaMode mode, std::string_view text) const {
         if (m_slots.empty())
             return nullptr;
         for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
@@ -133,13 +83,13 @@ public:
     }
 
     // Under the lock; text is the template's own copy.
-    void Insert(uint64_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled);
+    void Insert(uint32_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled);
 
     std::mutex lock;  // held only to look up or insert
 
 private:
     struct Slot {
-        uint64_t hash;
+        uint32_t hash;
         const char* text;
         uint32_t length;
         FormulaMode mode;
@@ -155,7 +105,7 @@ private:
 // Far more than the formulas of a handful of large descriptions; past it the cache starts over.
 constexpr size_t kMaxCachedTemplates = 50000;
 
-void TemplateCache::Insert(uint64_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled) {
+void TemplateCache::Insert(uint32_t hash, FormulaMode mode, std::string_view text, const Pointer& compiled) {
     if (Find(hash, mode, text))
         return;  // another thread compiled the same text meanwhile
     if (m_count >= kMaxCachedTemplates) {
@@ -242,7 +192,7 @@ Linker::FormulaTemplate::Identifier Linker::FormulaTemplate::Describe(const char
 std::shared_ptr<const Linker::FormulaTemplate> Linker::Template(const char* text, FormulaMode mode) {
     TemplateCache& cache = Templates();
     const std::string_view key(text);
-    const uint64_t hash = HashText(key.data(), key.size());
+    const uint32_t hash = NodeMap::HashOf(key);
     {
         std::lock_guard<std::mutex> lock(cache.lock);
         if (const TemplateCache::Pointer* found = cache.Find(hash, mode, key))
