@@ -19,6 +19,21 @@ const FormulaProgram& Program(const std::shared_ptr<const FormulaProgram>& progr
     return *program;
 }
 
+// Hands the names to a resolver that takes them as strings.
+struct ResolverCall {
+    const FormulaResolver& resolver;
+    std::string name;  // reused for every name of one compile
+};
+
+int CallResolver(void* context, const char* name, size_t length) {
+    ResolverCall& call = *static_cast<ResolverCall*>(context);
+    if (!call.resolver) {
+        return -1;  // without a resolver every name is unknown
+    }
+    call.name.assign(name, length);
+    return call.resolver(call.name);
+}
+
 }  // namespace
 
 Formula::Formula() = default;
@@ -26,12 +41,13 @@ Formula::Formula() = default;
 Formula::Formula(std::shared_ptr<const FormulaProgram> program) : m_program(std::move(program)) {}
 
 Formula Formula::Compile(const std::string& text, FormulaMode mode, const FormulaResolver& resolver) {
-    return Formula(FormulaCompiler(text, mode, &resolver).Compile());
+    ResolverCall call{resolver, {}};
+    return Formula(FormulaCompiler(text, mode, CallResolver, &call).Compile());
 }
 
 Formula Formula::Compile(std::string_view text, FormulaMode mode, FormulaNameCallback resolve,
                          void* context) {
-    return Formula(FormulaCompiler(text, mode, nullptr, resolve, context).Compile());
+    return Formula(FormulaCompiler(text, mode, resolve, context).Compile());
 }
 
 int64_t Formula::EvaluateInt(FormulaVariables& variables) const {

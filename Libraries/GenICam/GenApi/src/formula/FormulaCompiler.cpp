@@ -242,11 +242,10 @@ FormulaScratch::FormulaScratch()
       frames(FormulaCompiler::kMaxNesting + 1),
       pending((FormulaCompiler::kMaxNesting + 1) * kPrecedenceLevels) {}
 
-FormulaCompiler::FormulaCompiler(std::string_view text, FormulaMode mode, const FormulaResolver* resolver,
-                                 FormulaNameCallback callback, void* context)
+FormulaCompiler::FormulaCompiler(std::string_view text, FormulaMode mode, FormulaNameCallback callback,
+                                 void* context)
     : m_text(text),
       m_mode(mode),
-      m_resolver(resolver),
       m_callback(callback),
       m_context(context),
       m_scratch(AcquireScratch(m_ownScratch)) {}
@@ -748,13 +747,7 @@ FormulaScratch::Name& FormulaCompiler::Resolve(const char* text, size_t length) 
 
 // Asks the resolver about a new name and keeps its answer.
 FormulaScratch::Name& FormulaCompiler::AddName(const char* text, const FormulaNameKey& key) {
-    int slot = -1;  // without a resolver every name is unknown
-    if (m_callback) {
-        slot = m_callback(m_context, text, key.length);
-    } else if (m_resolver && *m_resolver) {
-        m_scratch->identifier.assign(text, key.length);
-        slot = (*m_resolver)(m_scratch->identifier);
-    }
+    const int slot = m_callback ? m_callback(m_context, text, key.length) : -1;
     if (2 * (m_scratch->nameCount + 1) > m_scratch->names.size()) {
         GrowNames();
     }

@@ -70,7 +70,6 @@ struct FormulaScratch {
     size_t nameMask;
     size_t nameCount = 0;
     uint32_t generation = 0;
-    std::string identifier;        // the resolver's argument
     std::vector<Frame> frames;     // indexed by nesting level
     std::vector<Pending> pending;  // for all frames together
     bool busy = false;
@@ -83,10 +82,9 @@ class FormulaCompiler {
 public:
     static constexpr int kMaxNesting = 256;
 
-    // The text must be followed by a '\0'. Names go to the callback when there is one, else to
-    // the resolver when it is set.
-    FormulaCompiler(std::string_view text, FormulaMode mode, const FormulaResolver* resolver,
-                    FormulaNameCallback callback = nullptr, void* context = nullptr);
+    // The text must be followed by a '\0'. Names go to the callback; without one every name is
+    // unknown.
+    FormulaCompiler(std::string_view text, FormulaMode mode, FormulaNameCallback callback, void* context);
     ~FormulaCompiler();
     FormulaCompiler(const FormulaCompiler&) = delete;
     FormulaCompiler& operator=(const FormulaCompiler&) = delete;
@@ -125,7 +123,6 @@ private:
 
     std::string_view m_text;
     FormulaMode m_mode;
-    const FormulaResolver* m_resolver;
     FormulaNameCallback m_callback;
     void* m_context;
     std::unique_ptr<FormulaScratch> m_ownScratch;  // when the thread's is in use (a nested compile)
