@@ -408,8 +408,7 @@ void NodeMap::Finish() {
         int64_t address = 0;
         if (node->ConstantLocation(port, address))
             locations.push_back({port, address, i, kNone, 0});
-        // No node kind computes its polling time: the member is read without a virtual call.
-        if (node->Node::GetPollingTime() > 0)
+        if (node->GetPollingTime() > 0)
             m_polled.push_back(node);
     }
     std::vector<Edge>().swap(m_listedInvalidators);

@@ -113,11 +113,7 @@ bool FormulaContext::ReadElement(Node* node, const pugi::xml_node& element, Link
     else
         return false;
     owner = node;
-    // Name is mostly the only attribute.
-    pugi::xml_attribute attribute = element.first_attribute();
-    if (std::strcmp(attribute.name(), "Name") != 0)
-        attribute = element.attribute("Name");
-    const char* label = attribute.value();
+    const char* label = element.attribute("Name").value();
     if (!*label)
         linker.Fail(node, element.name(), "the element has no Name attribute");
     declaration.name = label;
