@@ -109,9 +109,7 @@ Node* NodeMap::Add(NodePtr node) {
                 FormatText("Node '%s' is defined more than once", node->Name()));
     }
     Node* added = node.get();
-    // The index compares against its own copy: the names lie close together there, not spread
-    // over the whole description.
-    m_index[at] = Slot{added, Keep({name}), hash, static_cast<uint32_t>(name.size())};
+    m_index[at] = Slot{added, name.data(), hash, static_cast<uint32_t>(name.size())};
     m_nodes.push_back(std::move(node));
     m_states.emplace_back();
     return added;
