@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CLProtocol/CLPort.h"
@@ -426,6 +428,33 @@ TEST_F(CameraLinkPortTest, ChatterOnTheLine) {
     camera.SetAnswer(Answer::Silent, 1);
     EXPECT_THROW(ReadBig32(port, Layout::kWidth), GenICam::TimeoutException);
     camera.SetChatter(false);
+}
+
+// Commands from several threads go out one at a time, each answered to the thread that sent it.
+TEST_F(CameraLinkPortTest, ThreadsTakeTurnsOnTheLine) {
+    port.SetSerialTimeOut(2000);
+    const std::string lut = camera.Load(Layout::kLut, 128);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    if (t % 2 == 0) {
+                        wrong += ReadBig32(port, Layout::kWidth) != 640u;
+                    } else {
+                        std::string bytes(128, '\0');
+                        port.Read(&bytes[0], Layout::kLut, 128);
+                        wrong += bytes != lut;
+                    }
+                } catch (const GenICam::GenericException&) {
+                    ++wrong;
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(CameraLinkPortTest, HungUpLine) {
