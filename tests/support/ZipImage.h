@@ -4,8 +4,9 @@
 
 #include <string>
 
-// A zip archive held in memory with one member; empty when libzip fails.
-inline std::string Zip(const std::string& member, const std::string& content) {
+// A zip archive held in memory with one member, deflated or stored as it is; empty when libzip
+// fails.
+inline std::string Zip(const std::string& member, const std::string& content, bool stored = false) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -15,7 +16,10 @@ inline std::string Zip(const std::string& member, const std::string& content) {
         return std::string();
     zip_source_keep(source);
     zip_source_t* file = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (!file || zip_file_add(archive, member.c_str(), file, ZIP_FL_OVERWRITE) < 0 ||
+    const zip_int64_t index = file ? zip_file_add(archive, member.c_str(), file, ZIP_FL_OVERWRITE) : -1;
+    if (index < 0 ||
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
         zip_close(archive) != 0) {
         zip_source_free(source);
         return std::string();

@@ -21,8 +21,6 @@ constexpr uint32_t kDefaultTimeoutMs = GenCP::Client::kDefaultAnswerTimeoutMs;
 // A device's own response time counts up to the longest a pending acknowledge can ask for; a
 // larger value is a register that reads wrong.
 constexpr uint32_t kMaxDeviceResponseTimeMs = 0xFFFF;
-// Descriptions of real devices stay far below this.
-constexpr uint64_t kMaxDescriptionSize = 64u * 1024u * 1024u;
 
 struct Connection {
     std::unique_ptr<SerialLine> line;
@@ -128,11 +126,11 @@ GenICam::gcstring CCLPort::GetXML(GenICam::gcstring xmlId, bool unzip) {
     const std::string id = entry.Id();
     if (entry.size == 0)
         Throw<GenICam::RuntimeException>(FormatText("The description %s is empty", id.c_str()));
-    if (entry.size > kMaxDescriptionSize || entry.address + entry.size < entry.address)
+    if (entry.size > GenApi::kMaxDescriptionSize || entry.address + entry.size < entry.address)
         Throw<GenICam::RuntimeException>(FormatText(
             "The description %s claims %llu bytes at 0x%llX; no more than %llu are read", id.c_str(),
             static_cast<unsigned long long>(entry.size), static_cast<unsigned long long>(entry.address),
-            static_cast<unsigned long long>(kMaxDescriptionSize)));
+            static_cast<unsigned long long>(GenApi::kMaxDescriptionSize)));
     std::string bytes(static_cast<size_t>(entry.size), '\0');
     connection.client->ReadMemory(entry.address, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size());
     // The bytes say what they are; a type field that disagrees with them is the manifest's mistake.
