@@ -405,14 +405,15 @@ Kind KindOf(const char* name) {
 }
 
 // A node together with the elements it is linked from: its own, and for the entries of a
-// StructReg, first those of the StructReg.
+// StructReg, first those of the StructReg, named once for all of its entries.
 struct Pending {
     Node* node;
-    pugi::xml_node shared;
     pugi::xml_node own;
     // When the own elements were already named while creating: [first, last) of the builder's list.
     bool named = false;
     uint32_t first = 0, last = 0;
+    // The StructReg's elements, [sharedFirst, sharedLast) of the builder's list.
+    uint32_t sharedFirst = 0, sharedLast = 0;
 };
 
 struct NamedElement {
@@ -470,17 +471,10 @@ public:
 
     void LinkAll() {
         for (const Pending& pending : m_pending) {
-            if (pending.shared) {
-                for (pugi::xml_node element = pending.shared.first_child(); element;
-                     element = element.next_sibling()) {
-                    if (element.type() != pugi::node_element)
-                        continue;
-                    El id = ElementOf(element.name());
-                    if (id == El::StructEntry)
-                        continue;
-                    m_linker.SetCurrent(id);
-                    pending.node->ReadElement(element, m_linker);
-                }
+            for (uint32_t at = pending.sharedFirst; at != pending.sharedLast; ++at) {
+                const NamedElement& named = m_elements[at];
+                m_linker.SetCurrent(named.id, named.text);
+                pending.node->ReadElement(named.xml, m_linker);
             }
             if (pending.named) {
                 for (uint32_t at = pending.first; at != pending.last; ++at) {
@@ -604,7 +598,7 @@ private:
         if (standard)
             node->SetNameSpace(Standard);
         Node* added = map.Add(std::move(node));
-        m_pending.push_back(Pending{added, pugi::xml_node(), xml});
+        m_pending.push_back(Pending{added, xml});
         return added;
     }
 
@@ -619,44 +613,64 @@ private:
                 node->SetNameSpace(Standard);
             auto* added = static_cast<EnumEntryNode*>(m_map.Add(std::move(node)));
             enumeration->AddEntry(added);
-            m_pending.push_back(Pending{added, pugi::xml_node(), entry});
+            m_pending.push_back(Pending{added, entry});
         }
     }
 
+    // The entries of a StructReg share its elements: they are named, and the inline address
+    // formulas among them created, once for all entries.
     void CreateStructEntries(const pugi::xml_node& xml) {
-        for (pugi::xml_node entry : xml.children("StructEntry")) {
+        pugi::xml_node first = FirstChildNamed(xml, "StructEntry");
+        if (!first)
+            return;
+        const bool standard = IdentityOf(xml).standard;
+        const uint32_t sharedFirst = static_cast<uint32_t>(m_elements.size());
+        NameChildren(xml, NameOf(first, IdentityOf(first)), true);
+        const uint32_t sharedLast = static_cast<uint32_t>(m_elements.size());
+        for (pugi::xml_node entry = first; entry; entry = entry.next_sibling("StructEntry")) {
             const Identity identity = IdentityOf(entry);
             auto node = m_map.Make<IntRegNode>(m_map, m_map.NextId(), NameOf(entry, identity), entry, true);
-            if (identity.hasNameSpace ? identity.standard : IdentityOf(xml).standard)
+            if (identity.hasNameSpace ? identity.standard : standard)
                 node->SetNameSpace(Standard);
             Node* added = m_map.Add(std::move(node));
-            m_pending.push_back(Pending{added, xml, entry});
+            const size_t pending = m_pending.size();
+            m_pending.push_back(Pending{added, entry});
+            m_pending[pending].sharedFirst = sharedFirst;
+            m_pending[pending].sharedLast = sharedLast;
+            NameElements(pending, entry);
         }
     }
 
-    // Names the elements of the node at m_pending[pending] once, for linking, and creates the
-    // formulas written inside it: a register may compute its address with an inline IntSwissKnife.
+    // Names the elements of the node at m_pending[pending] once, for linking.
     void NameElements(size_t pending, const pugi::xml_node& xml) {
-        Node* owner = m_pending[pending].node;
         const uint32_t first = static_cast<uint32_t>(m_elements.size());
+        NameChildren(xml, m_pending[pending].node->Name(), false);
+        Pending& named = m_pending[pending];
+        named.named = true;
+        named.first = first;
+        named.last = static_cast<uint32_t>(m_elements.size());
+    }
+
+    // Appends the child elements (but the entries of a StructReg) to the named list and creates
+    // the formulas written inside them: a register may compute its address with an inline
+    // IntSwissKnife. A formula without a name of its own is named after its owner.
+    void NameChildren(const pugi::xml_node& xml, const char* ownerName, bool skipEntries) {
         for (pugi::xml_node inner = xml.first_child(); inner; inner = inner.next_sibling()) {
             if (inner.type() != pugi::node_element)
                 continue;
             const El id = ElementOf(inner.name());
+            if (skipEntries && id == El::StructEntry)
+                continue;
             m_elements.push_back(NamedElement{inner, inner.child_value(), id});
             if (id != El::IntSwissKnife)
                 continue;
             const Identity identity = IdentityOf(inner);
             const char* name = identity.name && *identity.name
                                    ? identity.name
-                                   : m_map.Keep({owner->Name(), "_Address", std::to_string(m_inlineCount++)});
+                                   : m_map.Keep({ownerName, "_Address", std::to_string(m_inlineCount++)});
             Node* node = Create(Kind::IntSwissKnife, inner, name, identity.standard);
             m_linker.AddInline(inner, node);
         }
-        Pending& named = m_pending[pending];
-        named.named = true;
-        named.first = first;
-        named.last = static_cast<uint32_t>(m_elements.size());
     }
 
     NodeMap& m_map;

@@ -1,0 +1,147 @@
+// Parameter arrays over small descriptions written the way real cameras write them: what a user
+// sees of a feature (listed or not, its access, its value or the error instead).
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "GenApi/GenApi.h"
+#include "LxGenParameters.h"
+#include "TestPorts.h"
+#include "TestSupport.h"
+
+using LxGenICamLib::GenParameterArrayManager;
+using LxTest::MemoryPort;
+using testing_support::LogCapture;
+using testing_support::Text;
+
+namespace {
+
+// A description whose Root lists the feature; the Port "Device" is connected, "Chunk" never is
+// (as a chunk port while no chunk is attached).
+std::string Description(const std::string& feature, const std::string& body) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Model" VendorName="Vendor" StandardNameSpace="None"
+    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
+    MajorVersion="1" MinorVersion="0" SubMinorVersion="0"
+    ProductGuid="11111111-2222-3333-4444-555555555555" VersionGuid="11111111-2222-3333-4444-555555555556"
+    xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root"><pFeature>)" +
+           feature + R"(</pFeature></Category>
+  <Port Name="Device"/>
+  <Port Name="Chunk"/>
+  <Integer Name="Zero"><Value>0</Value></Integer>
+  <Integer Name="Two"><Value>2</Value></Integer>
+  <IntReg Name="ChunkReg"><Address>0</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Chunk</pPort></IntReg>
+)" + body + R"(
+</RegisterDescription>
+)";
+}
+
+// What the array shows of a feature: "absent" when it is not listed, else its access mode.
+std::string AccessOf(LxGenParameter* parameter) {
+    if (!parameter)
+        return "absent";
+    if (!parameter->IsImplemented())
+        return "NI";
+    if (!parameter->IsAvailable())
+        return "NA";
+    const bool read = parameter->IsReadable(), write = parameter->IsWritable();
+    return read && write ? "RW" : read ? "RO" : write ? "WO" : "NA";
+}
+
+struct Row {
+    const char* what;
+    const char* feature;
+    std::string body;
+    const char* access;
+    const char* value;  // what ToString gives, or null when it fails
+    const char* error;  // a part of the failure's description
+    int warnings = 0;   // log lines naming the feature or one of its entries
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.what;
+}
+
+const std::string kReg =
+    "<Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort><Endianess>LittleEndian</Endianess>";
+
+const Row kRows[] = {
+    {"StructReg entries share an inline address formula", "StatusHigh",
+     "<Integer Name=\"Base\"><Value>0x10</Value></Integer>"
+     "<StructReg Comment=\"Status\"><Address>0x100</Address><IntSwissKnife><pVariable Name=\"B\">Base"
+     "</pVariable><Formula>B * 2</Formula></IntSwissKnife>" +
+         kReg +
+         "<StructEntry Name=\"StatusLow\"><LSB>0</LSB><MSB>7</MSB></StructEntry>"
+         "<StructEntry Name=\"StatusHigh\"><LSB>8</LSB><MSB>15</MSB></StructEntry></StructReg>",
+     "RO", "42", nullptr},
+    {"every entry of the StructReg", "StatusLow",
+     "<StructReg Comment=\"Status\"><Address>0x100</Address><IntSwissKnife Name=\"StatusOffset\">"
+     "<pVariable Name=\"B\">Two</pVariable><Formula>B * 0x10</Formula></IntSwissKnife>" +
+         kReg +
+         "<StructEntry Name=\"StatusLow\"><LSB>0</LSB><MSB>7</MSB></StructEntry>"
+         "<StructEntry Name=\"StatusHigh\"><LSB>8</LSB><MSB>15</MSB></StructEntry></StructReg>",
+     "RO", "17", nullptr},
+};
+
+class CameraQuirks : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CameraQuirks, WhatTheUserSees) {
+    const Row& row = GetParam();
+    MemoryPort port;
+    port.Put32(0x100, 0x2A11);
+    port.Put32(0x120, 0x2A11);
+    port.Put32(120, 11);
+    port.Put32(124, 22);
+    port.Put32(128, 33);
+    GenApi::CNodeMapRef nodeMap;
+    LogCapture log(QoUtilsLib::LOG_WARNING);
+    try {
+        nodeMap._LoadXMLFromString(Description(row.feature, row.body).c_str());
+    } catch (const GenICam::GenericException& e) {
+        EXPECT_STREQ(row.access, "absent") << "the description does not load: " << e.GetDescription();
+        return;
+    }
+    int warnings = 0;
+    for (const QoUtilsLib::LogRecord& record : log.Records())
+        warnings += record.message.find(row.feature) != std::string::npos;
+    EXPECT_EQ(warnings, row.warnings);
+    ASSERT_TRUE(nodeMap._Connect(&port, "Device"));
+
+    LxGenParameterArray array;
+    GenParameterArrayManager::Build(&array, nodeMap._Ptr, &port);
+    LxGenParameter* parameter = array.Get(row.feature);
+    EXPECT_EQ(AccessOf(parameter), row.access);
+    if (!parameter)
+        return;
+    LxString text;
+    const LxResult result = parameter->ToString(text);
+    if (row.value) {
+        EXPECT_TRUE(result.IsOK()) << Text(result.GetDescription());
+        EXPECT_EQ(Text(text), row.value);
+    } else {
+        EXPECT_EQ(result.GetCode(), LxResultCode::GENAPI_EXCEPTION);
+        EXPECT_NE(Text(result.GetDescription()).find(row.error), std::string::npos)
+            << Text(result.GetDescription());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CameraQuirks, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             bool wordStart = true;
+                             for (const char* c = info.param.what; *c; ++c) {
+                                 const unsigned char letter = static_cast<unsigned char>(*c);
+                                 if (std::isalnum(letter))
+                                     name += wordStart ? static_cast<char>(std::toupper(letter)) : *c;
+                                 wordStart = !std::isalnum(letter);
+                             }
+                             return name;
+                         });
+
+}  // namespace
