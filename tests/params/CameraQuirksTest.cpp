@@ -87,6 +87,26 @@ const Row kRows[] = {
          "<StructEntry Name=\"StatusLow\"><LSB>0</LSB><MSB>7</MSB></StructEntry>"
          "<StructEntry Name=\"StatusHigh\"><LSB>8</LSB><MSB>15</MSB></StructEntry></StructReg>",
      "RO", "17", nullptr},
+
+    {"empty Streamable", "Gain", "<Integer Name=\"Gain\"><Streamable/><Value>5</Value></Integer>", "RW", "5",
+     nullptr, 1},
+    {"empty register elements", "Offset",
+     "<IntReg Name=\"Offset\"><Address>0x100</Address><Length>4</Length><AccessMode></AccessMode>"
+     "<pPort>Device</pPort><Cachable/><Sign> </Sign><Endianess/><Representation/></IntReg>",
+     "RW", "10769", nullptr, 5},
+    {"empty node elements", "Mode",
+     "<Enumeration Name=\"Mode\"><Visibility/><ImposedAccessMode/><IsDeprecated/>"
+     "<EnumEntry Name=\"On\"><IsSelfClearing/><Value>1</Value></EnumEntry><Value>1</Value></Enumeration>",
+     "RW", "On", nullptr, 4},
+    {"empty float elements", "Ratio",
+     "<Integer Name=\"Raw\"><Value>8</Value></Integer>"
+     "<Converter Name=\"Ratio\"><pVariable Name=\"R\">Raw</pVariable><FormulaTo>FROM</FormulaTo>"
+     "<FormulaFrom>TO / 4</FormulaFrom><pValue>Raw</pValue><Slope/><IsLinear/>"
+     "<DisplayNotation/><Representation/></Converter>",
+     "RW", "2", nullptr, 3},
+    {"a value that is not allowed still fails", "Gain",
+     "<Integer Name=\"Gain\"><Streamable>Maybe</Streamable><Value>5</Value></Integer>", "absent", nullptr,
+     nullptr},
 };
 
 class CameraQuirks : public ::testing::TestWithParam<Row> {};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "QoUtilsLib/Logger.h"
 #include "engine/NodeKinds.h"
 #include "engine/NodeMap.h"
 
@@ -27,7 +28,7 @@ std::string_view Trim(const char* text) {
 constexpr std::string_view kAccessModes[] = {"NI", "NA", "WO", "RO", "RW"};
 constexpr std::string_view kVisibilities[] = {"Beginner", "Expert", "Guru", "Invisible"};
 constexpr std::string_view kRepresentations[] = {"Linear",    "Logarithmic", "Boolean",   "PureNumber",
-                                        "HexNumber", "IPV4Address", "MACAddress"};
+                                                 "HexNumber", "IPV4Address", "MACAddress"};
 constexpr std::string_view kEndianess[] = {"BigEndian", "LittleEndian"};
 constexpr std::string_view kSigns[] = {"Signed", "Unsigned"};
 constexpr std::string_view kCachingModes[] = {"NoCache", "WriteThrough", "WriteAround"};
@@ -41,6 +42,14 @@ void Linker::Fail(const Node* owner, const char* element, const std::string& mes
     std::string text =
         owner ? FormatText("Node '%s', element <%s>: %s", owner->Name(), element, message.c_str()) : message;
     Throw<GenICam::PropertyException>(text);
+}
+
+void Linker::Warn(const Node* owner, const char* element, const std::string& message) {
+    static const QoUtilsLib::Logger logger("GenApi");
+    if (logger.IsPriorityEnabled(QoUtilsLib::LOG_WARNING))
+        logger.Log(QoUtilsLib::LOG_WARNING, "Libraries/GenICam/GenApi/Linker", __LINE__,
+                   "GenApi::Impl::Linker::Warn", "Node '%s', element <%s>: %s", owner ? owner->Name() : "",
+                   element, message.c_str());
 }
 
 Node* Linker::ResolveName(const Node* owner, const char* element, std::string_view name) {
@@ -257,49 +266,65 @@ double Linker::ParseFloat(const Node* owner, const pugi::xml_node& element) {
     return value;
 }
 
-int Linker::Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names, int count) {
+int Linker::Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names,
+                   int count) {
     std::string_view text = Trimmed(element);
     for (int i = 0; i < count; ++i)
         if (text == names[i])
             return i;
+    if (text.empty()) {
+        Warn(owner, element.name(), "the element is empty and is ignored");
+        return -1;
+    }
     Fail(owner, element.name(),
          FormatText("'%.*s' is not an allowed value", static_cast<int>(text.size()), text.data()));
 }
 
-bool Linker::ParseYesNo(const Node* owner, const pugi::xml_node& element) {
-    return Choose(owner, element, kYesNo, 2) == 1;
+namespace {
+template <class E>
+E Chosen(int index, E fallback) {
+    return index < 0 ? fallback : static_cast<E>(index);
+}
+}  // namespace
+
+bool Linker::ParseYesNo(const Node* owner, const pugi::xml_node& element, bool fallback) {
+    const int index = Choose(owner, element, kYesNo, 2);
+    return index < 0 ? fallback : index == 1;
 }
 
-EAccessMode Linker::ParseAccessMode(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EAccessMode>(Choose(owner, element, kAccessModes, 5));
+EAccessMode Linker::ParseAccessMode(const Node* owner, const pugi::xml_node& element, EAccessMode fallback) {
+    return Chosen(Choose(owner, element, kAccessModes, 5), fallback);
 }
 
-EVisibility Linker::ParseVisibility(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EVisibility>(Choose(owner, element, kVisibilities, 4));
+EVisibility Linker::ParseVisibility(const Node* owner, const pugi::xml_node& element, EVisibility fallback) {
+    return Chosen(Choose(owner, element, kVisibilities, 4), fallback);
 }
 
-ERepresentation Linker::ParseRepresentation(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ERepresentation>(Choose(owner, element, kRepresentations, 7));
+ERepresentation Linker::ParseRepresentation(const Node* owner, const pugi::xml_node& element,
+                                            ERepresentation fallback) {
+    return Chosen(Choose(owner, element, kRepresentations, 7), fallback);
 }
 
-EEndianess Linker::ParseEndianess(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EEndianess>(Choose(owner, element, kEndianess, 2));
+EEndianess Linker::ParseEndianess(const Node* owner, const pugi::xml_node& element, EEndianess fallback) {
+    return Chosen(Choose(owner, element, kEndianess, 2), fallback);
 }
 
-ESign Linker::ParseSign(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ESign>(Choose(owner, element, kSigns, 2));
+ESign Linker::ParseSign(const Node* owner, const pugi::xml_node& element, ESign fallback) {
+    return Chosen(Choose(owner, element, kSigns, 2), fallback);
 }
 
-ECachingMode Linker::ParseCachingMode(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ECachingMode>(Choose(owner, element, kCachingModes, 3));
+ECachingMode Linker::ParseCachingMode(const Node* owner, const pugi::xml_node& element,
+                                      ECachingMode fallback) {
+    return Chosen(Choose(owner, element, kCachingModes, 3), fallback);
 }
 
-EDisplayNotation Linker::ParseDisplayNotation(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EDisplayNotation>(Choose(owner, element, kNotations, 3));
+EDisplayNotation Linker::ParseDisplayNotation(const Node* owner, const pugi::xml_node& element,
+                                              EDisplayNotation fallback) {
+    return Chosen(Choose(owner, element, kNotations, 3), fallback);
 }
 
-ESlope Linker::ParseSlope(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ESlope>(Choose(owner, element, kSlopes, 4));
+ESlope Linker::ParseSlope(const Node* owner, const pugi::xml_node& element, ESlope fallback) {
+    return Chosen(Choose(owner, element, kSlopes, 4), fallback);
 }
 
 void Linker::ReadNumber(NumberRef& number, const Node* owner, const pugi::xml_node& element, bool floatMode) {

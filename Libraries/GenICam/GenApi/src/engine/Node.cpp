@@ -275,7 +275,7 @@ bool Node::ReadElement(const pugi::xml_node& element, Linker& linker) {
         case El::DocuURL:
             return m_docuURL = linker.Text(element), true;
         case El::Visibility:
-            return m_visibility = linker.ParseVisibility(this, element), true;
+            return m_visibility = linker.ParseVisibility(this, element, m_visibility), true;
         case El::EventID:
             return m_eventID = linker.Text(element), true;
         case El::Extension:
@@ -283,11 +283,11 @@ bool Node::ReadElement(const pugi::xml_node& element, Linker& linker) {
         case El::MergePriority:
             return true;
         case El::ImposedAccessMode:
-            return m_imposed = linker.ParseAccessMode(this, element), true;
+            return m_imposed = linker.ParseAccessMode(this, element, m_imposed), true;
         case El::IsDeprecated:
-            return m_deprecated = linker.ParseYesNo(this, element), true;
+            return m_deprecated = linker.ParseYesNo(this, element, m_deprecated), true;
         case El::Streamable:
-            return m_streamable = linker.ParseYesNo(this, element), true;
+            return m_streamable = linker.ParseYesNo(this, element, m_streamable), true;
         case El::PollingTime:
             return m_pollingTime = linker.ParseInt(this, element), true;
         case El::pIsImplemented:

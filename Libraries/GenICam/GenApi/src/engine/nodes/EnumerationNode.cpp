@@ -17,7 +17,7 @@ bool EnumEntryNode::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Symbolic)
         return m_symbolic = linker.Text(element), true;
     if (id == El::IsSelfClearing)
-        return m_selfClearing = linker.ParseYesNo(this, element), true;
+        return m_selfClearing = linker.ParseYesNo(this, element, m_selfClearing), true;
     return ValueNode::ReadElement(element, linker);
 }
 

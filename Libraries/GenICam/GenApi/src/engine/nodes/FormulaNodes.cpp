@@ -443,7 +443,7 @@ bool ConverterBase::ReadConverterElement(Node* owner, const pugi::xml_node& elem
     if (id == El::pValue)
         return m_value = linker.Resolve(owner, element), true;
     if (id == El::Slope)
-        return m_slope = linker.ParseSlope(owner, element), true;
+        return m_slope = linker.ParseSlope(owner, element, m_slope), true;
     if (id == El::IsLinear)
         return true;
     return false;

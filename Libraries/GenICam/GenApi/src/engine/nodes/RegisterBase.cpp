@@ -62,7 +62,7 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Length || id == El::pLength)
         return linker.ReadNumber(m_length, this, element, false), true;
     if (id == El::AccessMode)
-        return m_accessMode = linker.ParseAccessMode(this, element), true;
+        return m_accessMode = linker.ParseAccessMode(this, element, m_accessMode), true;
     if (id == El::pPort) {
         m_port = linker.AsPort(linker.Resolve(this, element));
         if (!m_port)
@@ -70,11 +70,11 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
         return true;
     }
     if (id == El::Cachable)
-        return m_cachingMode = linker.ParseCachingMode(this, element), true;
+        return m_cachingMode = linker.ParseCachingMode(this, element, m_cachingMode), true;
     if (id == El::Endianess)
-        return m_endianess = linker.ParseEndianess(this, element), true;
+        return m_endianess = linker.ParseEndianess(this, element, m_endianess), true;
     if (id == El::Sign)
-        return m_sign = linker.ParseSign(this, element), true;
+        return m_sign = linker.ParseSign(this, element, m_sign), true;
     if (id == El::Representation || id == El::Unit)
         return true;
     return ValueNode::ReadElement(element, linker);
