@@ -107,6 +107,17 @@ const Row kRows[] = {
     {"a value that is not allowed still fails", "Gain",
      "<Integer Name=\"Gain\"><Streamable>Maybe</Streamable><Value>5</Value></Integer>", "absent", nullptr,
      nullptr},
+
+    {"availability computed from an unattached chunk", "Gain",
+     "<IntSwissKnife Name=\"GainAvailable\"><pVariable Name=\"C\">ChunkReg</pVariable><Formula>C</Formula>"
+     "</IntSwissKnife><Integer Name=\"Gain\"><pIsAvailable>GainAvailable</pIsAvailable><Value>5</Value>"
+     "</Integer>",
+     "NA", nullptr, "not readable"},
+    {"implementation read from an unattached chunk", "Gain",
+     "<Integer Name=\"Gain\"><pIsImplemented>ChunkReg</pIsImplemented><Value>5</Value></Integer>", "NA",
+     nullptr, "not readable"},
+    {"lock read from an unattached chunk", "Gain",
+     "<Integer Name=\"Gain\"><pIsLocked>ChunkReg</pIsLocked><Value>5</Value></Integer>", "RO", "5", nullptr},
 };
 
 class CameraQuirks : public ::testing::TestWithParam<Row> {};

@@ -36,6 +36,19 @@ struct FlagReset {
     ~FlagReset() { flag = false; }
 };
 
+// What a pIsImplemented, pIsAvailable or pIsLocked node says.
+enum class Check { Absent, No, Yes, Unreadable };
+
+Check Evaluate(Node* check) {
+    if (!check)
+        return Check::Absent;
+    try {
+        return check->InternalGetInt(false, false) != 0 ? Check::Yes : Check::No;
+    } catch (const std::exception&) {
+        return Check::Unreadable;
+    }
+}
+
 }  // namespace
 
 int64_t SaturatedInt(double value) {
@@ -184,17 +197,35 @@ EAccessMode Node::InternalAccessMode() const {
     DepthGuard guard(this);
     state.inAccessEvaluation = true;
     FlagReset reset{state.inAccessEvaluation};
+    // A check that cannot be read (one computed from a chunk while none is attached) makes the
+    // node not available, and a lock that cannot be read holds it locked. Such answers are not
+    // kept: the node comes back once its checks can be read.
+    bool keep = m_accessCachable;
     EAccessMode mode;
-    if (m_isImplemented && m_isImplemented->InternalGetInt(false, false) == 0) {
+    const Check implemented = Evaluate(m_isImplemented);
+    if (implemented == Check::No) {
         mode = NI;
-    } else if (m_isAvailable && m_isAvailable->InternalGetInt(false, false) == 0) {
+    } else if (implemented == Check::Unreadable) {
         mode = NA;
+        keep = false;
     } else {
-        mode = ApplyImposed(BaseAccessMode(), m_imposed);
-        if (m_isLocked && (mode == RW || mode == WO) && m_isLocked->InternalGetInt(false, false) != 0)
-            mode = mode == RW ? RO : NA;
+        const Check available = Evaluate(m_isAvailable);
+        if (available == Check::No) {
+            mode = NA;
+        } else if (available == Check::Unreadable) {
+            mode = NA;
+            keep = false;
+        } else {
+            mode = ApplyImposed(BaseAccessMode(), m_imposed);
+            if (m_isLocked && (mode == RW || mode == WO)) {
+                const Check locked = Evaluate(m_isLocked);
+                keep = keep && locked != Check::Unreadable;
+                if (locked != Check::No)
+                    mode = mode == RW ? RO : NA;
+            }
+        }
     }
-    if (m_accessCachable) {
+    if (keep) {
         state.access = mode;
         state.accessValid = true;
     }
