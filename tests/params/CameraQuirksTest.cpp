@@ -118,6 +118,29 @@ const Row kRows[] = {
      nullptr, "not readable"},
     {"lock read from an unattached chunk", "Gain",
      "<Integer Name=\"Gain\"><pIsLocked>ChunkReg</pIsLocked><Value>5</Value></Integer>", "RO", "5", nullptr},
+
+    {"SwissKnife over a chunk register", "ChunkTemperature",
+     "<SwissKnife Name=\"ChunkTemperature\"><pVariable Name=\"R\">ChunkReg</pVariable><Formula>R / 10"
+     "</Formula></SwissKnife>",
+     "NA", nullptr, "not readable"},
+    {"IntSwissKnife through an expression over a chunk register", "ChunkCount",
+     "<IntSwissKnife Name=\"ChunkCount\"><pVariable Name=\"R\">ChunkReg</pVariable><Expression Name=\"E\">"
+     "R + 1</Expression><Formula>E * 2</Formula></IntSwissKnife>",
+     "NA", nullptr, "not readable"},
+    {"SwissKnife over an unimplemented variable", "Scaled",
+     "<Integer Name=\"Missing\"><pIsImplemented>Zero</pIsImplemented><Value>1</Value></Integer>"
+     "<SwissKnife Name=\"Scaled\"><pVariable Name=\"M\">Missing</pVariable><pVariable Name=\"T\">Two"
+     "</pVariable><Formula>M * T</Formula></SwissKnife>",
+     "absent", nullptr, nullptr},
+    {"SwissKnife over a write-only register", "Echo",
+     "<IntReg Name=\"Sink\"><Address>0x100</Address><Length>4</Length><AccessMode>WO</AccessMode>"
+     "<pPort>Device</pPort></IntReg><IntSwissKnife Name=\"Echo\"><pVariable Name=\"S\">Sink</pVariable>"
+     "<Formula>S</Formula></IntSwissKnife>",
+     "NA", nullptr, "not readable"},
+    {"SwissKnife over readable variables", "Scaled",
+     "<SwissKnife Name=\"Scaled\"><pVariable Name=\"T\">Two</pVariable><pVariable Name=\"C\">ChunkReg"
+     "</pVariable><Formula>T * 1.5 + C.Max * 0</Formula></SwissKnife>",
+     "RO", "3", nullptr},
 };
 
 class CameraQuirks : public ::testing::TestWithParam<Row> {};

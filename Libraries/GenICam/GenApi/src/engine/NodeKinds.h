@@ -268,6 +268,7 @@ private:
 struct BoundFormula {
     Formula formula;
     uint32_t first = 0;  // slot i reads the context's variable first + i
+    uint32_t count = 0;  // of slots
 };
 
 // TO and FROM of converters, in both number kinds so 64-bit integers keep every bit.
@@ -347,6 +348,9 @@ public:
     // Binds the Expression elements, each seeing the ones before it, then the sources in order.
     void Prepare(Node* owner, Linker& linker, FormulaMode mode, FormulaSource* sources, size_t count);
     void CollectLinks(std::vector<Node::Link>& links) const;
+    // What the formula's inputs allow: NI when a value it reads is not implemented, NA when one
+    // is not readable, RO otherwise.
+    EAccessMode InputAccess(const BoundFormula& formula) const;
     using Operand = FormulaOperand;
     int64_t EvaluateInt(const BoundFormula& formula, bool ignoreCache, Operand to = {},
                         Operand from = {}) const;
@@ -368,7 +372,7 @@ class IntSwissKnifeNode : public IntegerFeature<ValueNode> {
 public:
     using IntegerFeature<ValueNode>::IntegerFeature;
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
-    EAccessMode BaseAccessMode() const override { return RO; }
+    EAccessMode BaseAccessMode() const override { return m_context.InputAccess(m_formula); }
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
@@ -386,7 +390,7 @@ public:
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
     double InternalGetFloatMin() override { return -std::numeric_limits<double>::max(); }
     double InternalGetFloatMax() override { return std::numeric_limits<double>::max(); }
-    EAccessMode BaseAccessMode() const override { return RO; }
+    EAccessMode BaseAccessMode() const override { return m_context.InputAccess(m_formula); }
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
