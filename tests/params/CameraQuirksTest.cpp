@@ -141,6 +141,16 @@ const Row kRows[] = {
      "<SwissKnife Name=\"Scaled\"><pVariable Name=\"T\">Two</pVariable><pVariable Name=\"C\">ChunkReg"
      "</pVariable><Formula>T * 1.5 + C.Max * 0</Formula></SwissKnife>",
      "RO", "3", nullptr},
+
+    {"entries sharing a value, the first not implemented", "SensorMode",
+     "<Enumeration Name=\"SensorMode\"><EnumEntry Name=\"Legacy\"><pIsImplemented>Zero</pIsImplemented>"
+     "<Value>1</Value></EnumEntry><EnumEntry Name=\"Fast\"><Value>1</Value></EnumEntry>"
+     "<EnumEntry Name=\"Slow\"><Value>2</Value></EnumEntry><Value>1</Value></Enumeration>",
+     "RW", "Fast", nullptr},
+    {"entries sharing a value, both implemented", "SensorMode",
+     "<Enumeration Name=\"SensorMode\"><EnumEntry Name=\"Legacy\"><Value>1</Value></EnumEntry>"
+     "<EnumEntry Name=\"Fast\"><Value>1</Value></EnumEntry><Value>1</Value></Enumeration>",
+     "RW", "Legacy", nullptr},
 };
 
 class CameraQuirks : public ::testing::TestWithParam<Row> {};

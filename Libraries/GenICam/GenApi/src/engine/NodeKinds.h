@@ -494,6 +494,7 @@ public:
     EAccessMode BaseAccessMode() const override;
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void FinishLink(Linker& linker) override;
+    void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
     void AddEntry(EnumEntryNode* entry) { m_entries.push_back(entry); }
 
@@ -507,6 +508,7 @@ private:
     void CheckEntry(EnumEntryNode* entry, int64_t value, const char* operation);
     std::vector<EnumEntryNode*> m_entries;
     NumberRef m_value;
+    bool m_sharedValues = false;  // some entries have the same value
 };
 
 class BooleanNode : public ValueNode, public virtual IBoolean {

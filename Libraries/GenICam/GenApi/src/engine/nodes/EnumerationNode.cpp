@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "engine/NodeKinds.h"
@@ -39,6 +40,16 @@ void EnumerationNode::FinishLink(Linker& linker) {
         linker.Fail(this, "pValue", "the enumeration has neither Value nor pValue");
     if (!m_value.IsReference())
         State().intValue = m_value.intValue;
+}
+
+void EnumerationNode::Prepare(Linker&) {
+    // The entries' values are known once they are linked.
+    std::vector<int64_t> values;
+    values.reserve(m_entries.size());
+    for (EnumEntryNode* entry : m_entries)
+        values.push_back(entry->Value());
+    std::sort(values.begin(), values.end());
+    m_sharedValues = std::adjacent_find(values.begin(), values.end()) != values.end();
 }
 
 void EnumerationNode::CollectLinks(std::vector<Link>& links) const {
@@ -86,11 +97,18 @@ bool EnumerationNode::InternalEntryValue(const std::string& symbolic, int64_t& v
     return true;
 }
 
+// Entries may share a value (one for each sensor model, say): the implemented one is meant.
 EnumEntryNode* EnumerationNode::FindEntry(int64_t value) const {
-    for (EnumEntryNode* entry : m_entries)
-        if (entry->Value() == value)
+    EnumEntryNode* first = nullptr;
+    for (EnumEntryNode* entry : m_entries) {
+        if (entry->Value() != value)
+            continue;
+        if (!m_sharedValues || entry->InternalAccessMode() != NI)
             return entry;
-    return nullptr;
+        if (!first)
+            first = entry;
+    }
+    return first;
 }
 
 EnumEntryNode* EnumerationNode::FindEntry(const std::string& symbolic) const {
