@@ -151,6 +151,13 @@ const Row kRows[] = {
      "<Enumeration Name=\"SensorMode\"><EnumEntry Name=\"Legacy\"><Value>1</Value></EnumEntry>"
      "<EnumEntry Name=\"Fast\"><Value>1</Value></EnumEntry><Value>1</Value></Enumeration>",
      "RW", "Legacy", nullptr},
+
+    {"an index without an offset steps by the length", "Table",
+     "<IntReg Name=\"Table\"><Address>120</Address><pIndex>Two</pIndex>" + kReg + "</IntReg>", "RO", "33",
+     nullptr},
+    {"an index with an offset steps by it", "Table",
+     "<IntReg Name=\"Table\"><Address>120</Address><pIndex Offset=\"1\">Two</pIndex>" + kReg + "</IntReg>",
+     "RO", "1441792", nullptr},
 };
 
 class CameraQuirks : public ::testing::TestWithParam<Row> {};

@@ -126,8 +126,10 @@ public:
     void FinishLink(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
 
-    int64_t InternalAddress() const;
+    // The first address; an error naming the node when the parts add up beyond the address space.
+    int64_t InternalAddress(const char* operation) const;
     int64_t InternalLength() const;
+    int64_t TransferAddress(int64_t length, const char* operation) const;
     // The register's bytes in device order, from the cache when allowed.
     const std::vector<uint8_t>& ReadRegister(bool ignoreCache);
     void WriteRegister(const uint8_t* data, int64_t length);
@@ -144,8 +146,10 @@ protected:
     // The address is the sum of its parts: the constant ones are added up while loading, so
     // most registers need no list at all.
     bool m_hasAddress = false;
-    uint64_t m_constantAddress = 0;  // wraps instead of overflowing on absurd descriptions
+    bool m_addressOverflow = false;  // the constant parts alone pass 2^64
+    uint64_t m_constantAddress = 0;
     std::vector<NumberRef> m_addressRefs;
+    // An index steps by its offset, or without one by the register's length.
     struct IndexTerm {
         Node* index;
         NumberRef offset;

@@ -25,7 +25,8 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Address || id == El::pAddress) {
         m_hasAddress = true;
         if (id == El::Address) {
-            m_constantAddress += static_cast<uint64_t>(linker.ParseInt(this, element));
+            const uint64_t part = static_cast<uint64_t>(linker.ParseInt(this, element));
+            m_addressOverflow |= __builtin_add_overflow(m_constantAddress, part, &m_constantAddress);
             return true;
         }
         NumberRef address;
@@ -49,9 +50,9 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
         pugi::xml_attribute pOffset = element.attribute("pOffset");
         if (pOffset) {
             term.offset.SetReference(linker.ResolveName(this, element.name(), pOffset.value()));
-        } else {
-            int64_t value = 1;
-            if (offset && !ParseInt64(offset.value(), value))
+        } else if (offset) {
+            int64_t value;
+            if (!ParseInt64(offset.value(), value))
                 linker.Fail(this, element.name(),
                             FormatText("Offset '%s' is not an integer", offset.value()));
             term.offset.SetConstant(value);
@@ -109,7 +110,8 @@ void RegisterBase::CollectLinks(std::vector<Link>& links) const {
 }
 
 bool RegisterBase::ConstantLocation(Node*& port, int64_t& address) const {
-    if (!m_indexes.empty() || !m_addressRefs.empty())
+    if (!m_indexes.empty() || !m_addressRefs.empty() || m_addressOverflow ||
+        m_constantAddress > static_cast<uint64_t>(INT64_MAX))
         return false;
     address = static_cast<int64_t>(m_constantAddress);
     port = m_port;
@@ -120,16 +122,38 @@ EAccessMode RegisterBase::BaseAccessMode() const {
     return CombineWithPort(m_accessMode, m_port->InternalAccessMode());
 }
 
-int64_t RegisterBase::InternalAddress() const {
-    uint64_t address = m_constantAddress;
+// Address parts count as unsigned 64-bit numbers and index steps as signed products; the sum is
+// exact, so that one beyond the address space is refused instead of wrapping around.
+int64_t RegisterBase::InternalAddress(const char* operation) const {
+    if (m_addressOverflow)
+        Fail<GenICam::OutOfRangeException>(operation, "The address parts add up beyond 2^64");
+    if (m_addressRefs.empty() && m_indexes.empty() && m_constantAddress <= static_cast<uint64_t>(INT64_MAX))
+        return static_cast<int64_t>(m_constantAddress);
+    __int128 address = m_constantAddress;
     for (const NumberRef& part : m_addressRefs)
         address += static_cast<uint64_t>(part.GetInt());
     for (const IndexTerm& term : m_indexes) {
-        DepthGuard guard(this);
-        address += static_cast<uint64_t>(term.index->InternalGetInt(false, false)) *
-                   static_cast<uint64_t>(term.offset.GetInt());
+        int64_t index;
+        {
+            DepthGuard guard(this);
+            index = term.index->InternalGetInt(false, false);
+        }
+        const int64_t step = term.offset.IsSet() ? term.offset.GetInt() : InternalLength();
+        address += static_cast<__int128>(index) * step;
     }
+    if (address < 0 || address > INT64_MAX)
+        Fail<GenICam::OutOfRangeException>(operation, "The address is beyond the address space");
     return static_cast<int64_t>(address);
+}
+
+// The first address of a transfer of length bytes; its end must be an address too.
+int64_t RegisterBase::TransferAddress(int64_t length, const char* operation) const {
+    const int64_t address = InternalAddress(operation);
+    if (address > INT64_MAX - length)
+        Fail<GenICam::OutOfRangeException>(
+            operation, FormatText("%lld bytes at address 0x%llx end beyond the address space",
+                                  static_cast<long long>(length), static_cast<unsigned long long>(address)));
+    return address;
 }
 
 int64_t RegisterBase::InternalLength() const {
@@ -144,8 +168,8 @@ const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache) {
     NodeState& state = State();
     if (!ignoreCache && m_cachable && state.valueValid)
         return state.bytes;
-    int64_t length = InternalLength();
-    int64_t address = InternalAddress();
+    const int64_t length = InternalLength();
+    const int64_t address = TransferAddress(length, "Read");
     state.valueValid = false;
     state.bytes.assign(static_cast<size_t>(length), 0);
     m_port->InternalRead(state.bytes.data(), address, length);
@@ -154,7 +178,7 @@ const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache) {
 }
 
 void RegisterBase::WriteRegister(const uint8_t* data, int64_t length) {
-    int64_t address = InternalAddress();
+    const int64_t address = TransferAddress(length, "Write");
     NodeState& state = State();
     state.valueValid = false;
     m_port->InternalWrite(data, address, length);
@@ -225,7 +249,7 @@ int64_t RegisterBase::GetLength() {
 
 int64_t RegisterBase::GetAddress() {
     Scope scope(this);
-    return InternalAddress();
+    return InternalAddress("GetAddress");
 }
 
 std::string RegisterBase::InternalToString(bool, bool ignoreCache) {
