@@ -130,8 +130,12 @@ public:
     int64_t InternalAddress(const char* operation) const;
     int64_t InternalLength() const;
     int64_t TransferAddress(int64_t length, const char* operation) const;
-    // The register's bytes in device order, from the cache when allowed.
-    const std::vector<uint8_t>& ReadRegister(bool ignoreCache);
+    // Registers longer than this are read from the device every time and never kept, so that
+    // a description of many large registers (file buffers, tables) does not hold them all.
+    static constexpr int64_t kMaxCachedLength = 64 * 1024;
+    // The register's bytes in device order, from the cache when allowed; registers too long to
+    // keep are read into scratch.
+    const std::vector<uint8_t>& ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch);
     void WriteRegister(const uint8_t* data, int64_t length);
     // The port and the constant address, for registers that overlap; false when computed.
     bool ConstantLocation(Node*& port, int64_t& address) const override;

@@ -79,7 +79,8 @@ int64_t IntRegNode::InternalGetInt(bool, bool ignoreCache) {
     int64_t length = InternalLength();
     unsigned shift, width;
     BitRange(length, shift, width, "GetValue");
-    uint64_t raw = LoadUnsigned(ReadRegister(ignoreCache)) >> shift;
+    std::vector<uint8_t> scratch;  // never used: integer registers are short enough to keep
+    uint64_t raw = LoadUnsigned(ReadRegister(ignoreCache, scratch)) >> shift;
     if (width < 64)
         raw &= (uint64_t(1) << width) - 1;
     if (m_sign == Signed && width < 64 && (raw >> (width - 1)) & 1)
@@ -95,8 +96,9 @@ void IntRegNode::InternalSetInt(int64_t value, bool) {
     uint64_t mask = width < 64 ? ((uint64_t(1) << width) - 1) << shift : ~uint64_t(0);
     if (mask != (length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (length * 8)) - 1)) {
         // Only some bits belong to this node: keep the others as the register holds them.
+        std::vector<uint8_t> scratch;
         if (IsReadable(BaseAccessMode()))
-            bytes = ReadRegister(false);
+            bytes = ReadRegister(false, scratch);
         else if (m_shadow && m_shadow->size() == bytes.size())
             bytes = *m_shadow;  // what this node or one at the same address wrote last
         else if (State().valueValid)
@@ -139,7 +141,8 @@ double FloatRegNode::InternalGetFloatMax() {
 }
 
 double FloatRegNode::InternalGetFloat(bool, bool ignoreCache) {
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;  // never used: float registers are short enough to keep
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     uint64_t raw = LoadUnsigned(bytes);
     if (bytes.size() == 4) {
         uint32_t bits = static_cast<uint32_t>(raw);
@@ -181,7 +184,8 @@ void FloatRegNode::InternalSetFloat(double value, bool) {
 }
 
 std::string StringRegNode::InternalGetString(bool, bool ignoreCache) {
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     size_t end = 0;
     while (end < bytes.size() && bytes[end] != 0)
         ++end;

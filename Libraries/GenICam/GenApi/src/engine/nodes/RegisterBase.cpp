@@ -164,13 +164,19 @@ int64_t RegisterBase::InternalLength() const {
     return length;
 }
 
-const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache) {
+const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch) {
     NodeState& state = State();
     if (!ignoreCache && m_cachable && state.valueValid)
         return state.bytes;
     const int64_t length = InternalLength();
     const int64_t address = TransferAddress(length, "Read");
     state.valueValid = false;
+    if (length > kMaxCachedLength) {
+        std::vector<uint8_t>().swap(state.bytes);
+        scratch.assign(static_cast<size_t>(length), 0);
+        m_port->InternalRead(scratch.data(), address, length);
+        return scratch;
+    }
     state.bytes.assign(static_cast<size_t>(length), 0);
     m_port->InternalRead(state.bytes.data(), address, length);
     state.valueValid = m_cachable;
@@ -184,7 +190,8 @@ void RegisterBase::WriteRegister(const uint8_t* data, int64_t length) {
     m_port->InternalWrite(data, address, length);
     if (m_shadow)
         m_shadow->assign(data, data + length);
-    if (m_cachable && m_cachingMode == WriteThrough && length == InternalLength()) {
+    if (m_cachable && m_cachingMode == WriteThrough && length <= kMaxCachedLength &&
+        length == InternalLength()) {
         state.bytes.assign(data, data + length);
         state.valueValid = true;
     }
@@ -238,7 +245,8 @@ void RegisterBase::Get(uint8_t* buffer, int64_t length, bool, bool ignoreCache) 
         Fail<GenICam::OutOfRangeException>(
             "Get", FormatText("Length %lld does not fit the register's %lld bytes",
                               static_cast<long long>(length), static_cast<long long>(own)));
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     std::memcpy(buffer, bytes.data(), static_cast<size_t>(length));
 }
 
@@ -254,7 +262,8 @@ int64_t RegisterBase::GetAddress() {
 
 std::string RegisterBase::InternalToString(bool, bool ignoreCache) {
     static const char digits[] = "0123456789abcdef";
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     std::string text = "0x";
     text.reserve(2 + bytes.size() * 2);
     for (uint8_t byte : bytes) {
