@@ -232,6 +232,12 @@ EAccessMode Node::InternalAccessMode() const {
     return mode;
 }
 
+int64_t Node::IntegerOf(double value, const char* operation) const {
+    if (!std::isfinite(value))
+        Fail<GenICam::OutOfRangeException>(operation, FormatText("Value %g has no integer", value));
+    return SaturatedInt(value);
+}
+
 void Node::CheckReadable(const char* operation) const {
     if (!IsReadable(InternalAccessMode()))
         Fail<GenICam::AccessException>(operation, "Node is not readable");
