@@ -96,6 +96,17 @@ TEST(LoadError, DescriptionNamesTheNodeAndTheElement) {
         {"masked register without bits",
          "<MaskedIntReg Name=\"R\">" + reg + "<Length>4</Length></MaskedIntReg>",
          {"'R'", "LSB"}},
+        {"negative least significant bit",
+         "<MaskedIntReg Name=\"R\">" + reg + "<Length>4</Length><LSB>-1</LSB><MSB>3</MSB></MaskedIntReg>",
+         {"'R'", "LSB", "-1"}},
+        {"negative most significant bit",
+         "<MaskedIntReg Name=\"R\">" + reg + "<Length>4</Length><LSB>2</LSB><MSB>-2</MSB></MaskedIntReg>",
+         {"'R'", "MSB", "-2"}},
+        {"negative bit of a structure entry",
+         "<StructReg Comment=\"S\">" + reg +
+             "<Length>4</Length><StructEntry Name=\"R\"><Bit>-5</Bit>"
+             "</StructEntry></StructReg>",
+         {"'R'", "Bit", "-5"}},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);

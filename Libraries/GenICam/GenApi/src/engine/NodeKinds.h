@@ -188,6 +188,7 @@ public:
     void FinishLink(Linker& linker) override;
 
 private:
+    int64_t BitNumber(const pugi::xml_node& element, Linker& linker) const;
     bool FitBits(int64_t length, unsigned& shift, unsigned& width) const;
     void BitRange(int64_t length, unsigned& shift, unsigned& width, const char* operation) const;
     unsigned Width(const char* operation) const;

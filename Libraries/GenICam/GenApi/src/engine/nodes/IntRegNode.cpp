@@ -11,16 +11,25 @@ IntRegNode::IntRegNode(NodeMap& map, uint32_t id, const char* name, pugi::xml_no
 bool IntRegNode::ReadElement(const pugi::xml_node& element, Linker& linker) {
     const El id = linker.Current();
     if (id == El::Bit) {
-        m_lsb = m_msb = linker.ParseInt(this, element);
+        m_lsb = m_msb = BitNumber(element, linker);
         return true;
     }
     if (id == El::LSB)
-        return m_lsb = linker.ParseInt(this, element), true;
+        return m_lsb = BitNumber(element, linker), true;
     if (id == El::MSB)
-        return m_msb = linker.ParseInt(this, element), true;
+        return m_msb = BitNumber(element, linker), true;
     if (id == El::Representation || id == El::Unit)
         return IntegerFeature<RegisterBase>::ReadElement(element, linker);
     return IntegerFeature<RegisterBase>::ReadElement(element, linker);
+}
+
+// Unset bit numbers are negative, so a negative one written in the description is refused.
+int64_t IntRegNode::BitNumber(const pugi::xml_node& element, Linker& linker) const {
+    const int64_t bit = linker.ParseInt(this, element);
+    if (bit < 0)
+        linker.Fail(this, element.name(),
+                    FormatText("bit number %lld is negative", static_cast<long long>(bit)));
+    return bit;
 }
 
 void IntRegNode::FinishLink(Linker& linker) {
