@@ -384,6 +384,28 @@ TEST(StringReg, ReadsUpToTheFirstZeroAndWritesPadded) {
     EXPECT_EQ(dev.port.memory[0x50], 'x');
 }
 
+// Text is written with its terminator: a text as long as the register does not fit.
+TEST(StringReg, FromStringKeepsRoomForTheTerminator) {
+    struct TextCase {
+        const char* text;
+        bool fits;
+    };
+    const TextCase cases[] = {{"", true}, {"1234567", true}, {"12345678", false}, {"123456789", false}};
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Device dev(Reg("StringReg", "S", 0x50, 8));
+        auto& value = dev.Get<IValue>("S");
+        if (c.fits) {
+            value.FromString(c.text);
+            EXPECT_EQ(value.ToString(), c.text);
+        } else {
+            EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { value.FromString(c.text); }),
+                        HasSubstr("'S'"));
+            EXPECT_EQ(dev.port.writes, 0);
+        }
+    }
+}
+
 TEST(Register, GetAndSetMoveRawBytes) {
     Device dev(Reg("Register", "Blob", 0x60, 4));
     auto& reg = dev.Get<IRegister>("Blob");

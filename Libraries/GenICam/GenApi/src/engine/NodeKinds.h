@@ -238,9 +238,7 @@ protected:
     std::string InternalToString(bool verify, bool ignoreCache) override {
         return InternalGetString(verify, ignoreCache);
     }
-    void InternalFromString(const std::string& text, bool verify) override {
-        InternalSetString(text, verify);
-    }
+    void InternalFromString(const std::string& text, bool verify) override;
 };
 
 class StringNode : public ValueNode, public virtual IString, public StringSource {

@@ -209,6 +209,16 @@ void StringRegNode::InternalSetString(const std::string& value, bool) {
     WriteRegister(bytes.data(), length);
 }
 
+void StringRegNode::InternalFromString(const std::string& text, bool verify) {
+    // Text given as text keeps room for its terminator.
+    const int64_t length = InternalLength();
+    if (static_cast<int64_t>(text.size()) >= length)
+        Fail<GenICam::OutOfRangeException>(
+            "FromString", FormatText("String of %zu characters and its terminator do not fit %lld bytes",
+                                     text.size(), static_cast<long long>(length)));
+    InternalSetString(text, verify);
+}
+
 void StringRegNode::SetValue(const gcstring& value, bool verify) {
     Scope scope(this);
     CheckWritable("SetValue");
