@@ -43,9 +43,17 @@ void EnumerationNode::FinishLink(Linker& linker) {
 }
 
 void EnumerationNode::Prepare(Linker&) {
-    // The entries' values are known once they are linked.
+    // The entries' values are known once they are linked. Most enumerations have a few entries:
+    // comparing them in pairs costs less than sorting a copy.
+    const size_t count = m_entries.size();
+    if (count <= 32) {
+        for (size_t i = 0; i < count && !m_sharedValues; ++i)
+            for (size_t j = i + 1; j < count && !m_sharedValues; ++j)
+                m_sharedValues = m_entries[i]->Value() == m_entries[j]->Value();
+        return;
+    }
     std::vector<int64_t> values;
-    values.reserve(m_entries.size());
+    values.reserve(count);
     for (EnumEntryNode* entry : m_entries)
         values.push_back(entry->Value());
     std::sort(values.begin(), values.end());
