@@ -71,6 +71,16 @@ void PrintTo(const Row& row, std::ostream* out) {
 const std::string kReg =
     "<Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort><Endianess>LittleEndian</Endianess>";
 
+// An enumeration of many entries, the first of value 7 not implemented.
+std::string ManyEntries() {
+    std::string entries =
+        "<EnumEntry Name=\"Legacy\"><pIsImplemented>Zero</pIsImplemented><Value>7</Value></EnumEntry>";
+    for (int i = 0; i < 40; ++i)
+        entries += "<EnumEntry Name=\"Mode" + std::to_string(i) + "\"><Value>" + std::to_string(i) +
+                   "</Value></EnumEntry>";
+    return "<Enumeration Name=\"SensorMode\">" + entries + "<Value>7</Value></Enumeration>";
+}
+
 const Row kRows[] = {
     {"StructReg entries share an inline address formula", "StatusHigh",
      "<Integer Name=\"Base\"><Value>0x10</Value></Integer>"
@@ -151,6 +161,7 @@ const Row kRows[] = {
      "<Enumeration Name=\"SensorMode\"><EnumEntry Name=\"Legacy\"><Value>1</Value></EnumEntry>"
      "<EnumEntry Name=\"Fast\"><Value>1</Value></EnumEntry><Value>1</Value></Enumeration>",
      "RW", "Legacy", nullptr},
+    {"many entries sharing a value", "SensorMode", ManyEntries(), "RW", "Mode7", nullptr},
 
     {"an index without an offset steps by the length", "Table",
      "<IntReg Name=\"Table\"><Address>120</Address><pIndex>Two</pIndex>" + kReg + "</IntReg>", "RO", "33",
