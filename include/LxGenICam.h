@@ -5,4 +5,5 @@
 #include "LxBase.h"
 #include "LxGenICamVersion.h"
 #include "LxGenParameters.h"
+#include "LxGenPersistence.h"
 #include "LxGenSources.h"

@@ -1,0 +1,9 @@
+#pragma once
+
+// Persistence: saving and restoring device settings through record streams.
+#include "IInputStream.h"
+#include "IOutputStream.h"
+#include "MemoryInputStream.h"
+#include "MemoryOutputStream.h"
+#include "Persistence.h"
+#include "PersistenceRecord.h"
