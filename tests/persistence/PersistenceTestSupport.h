@@ -17,6 +17,14 @@
 #include "QoUtilsLib/Logger.h"
 #include "TestPorts.h"
 
+namespace LxGenICamLib {
+// Records in test failure messages.
+inline void PrintTo(const PersistenceRecord& record, std::ostream* out) {
+    *out << '{' << ::testing::PrintToString(record.name) << ", " << ::testing::PrintToString(record.value)
+         << '}';
+}
+}  // namespace LxGenICamLib
+
 namespace LxTest {
 
 // Register addresses of the streaming commands in the descriptions below.

@@ -10,8 +10,8 @@
 namespace LxTest {
 
 // A device memory over the whole address range: bytes read as a pattern derived from the address
-// and the seed until they are written, and keep what was written. Fresh ports with the same seed
-// are the same device.
+// and the seed (seed 0: zeros) until they are written, and keep what was written. Fresh ports
+// with the same seed are the same device.
 class PatternMemoryPort : public GenApi::IPort {
 public:
     explicit PatternMemoryPort(uint32_t seed = 0) : m_seed(seed) {}
@@ -42,7 +42,9 @@ public:
 
 private:
     static constexpr uint64_t kPageSize = 4096;
-    uint8_t Pattern(uint64_t at) const { return static_cast<uint8_t>((at + m_seed) * 31 + 7); }
+    uint8_t Pattern(uint64_t at) const {
+        return m_seed == 0 ? 0 : static_cast<uint8_t>((at + m_seed) * 31 + 7);
+    }
 
     uint32_t m_seed;
     std::unordered_map<uint64_t, std::array<uint8_t, kPageSize>> m_pages;
