@@ -9,8 +9,8 @@ namespace LxGenICamLib {
 
 // Writes records to a UTF-8 text file, one record a line: the name, a tab, the value, a line
 // feed. Backslash escapes keep every byte of a value: \\ \t \n \r, and \xHH for the other
-// control bytes and for bytes that are not UTF-8, so the file stays text (FileInputStream reads
-// it back).
+// control bytes, for bytes that are not UTF-8 and for U+FEFF, so the file stays text
+// (FileInputStream reads it back).
 //
 // Open creates a temporary file beside the target; Close makes it complete on disk and renames it
 // over the target. A save that fails at any point (a record that cannot be written, a full disk,

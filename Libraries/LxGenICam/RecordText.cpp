@@ -138,7 +138,11 @@ void AppendEscaped(const std::string& text, std::string& out) {
                 break;
             default:
                 if (c >= 0x80) {
-                    if (const size_t character = Utf8Length(bytes, at, length)) {
+                    const size_t character = Utf8Length(bytes, at, length);
+                    // U+FEFF would be taken for a byte order mark at the start of a file.
+                    const bool byteOrderMark =
+                        character == 3 && c == 0xEF && bytes[at + 1] == 0xBB && bytes[at + 2] == 0xBF;
+                    if (character && !byteOrderMark) {
                         out.append(text, at, character);
                         at += character;
                         continue;

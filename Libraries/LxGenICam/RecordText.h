@@ -6,9 +6,9 @@
 namespace LxGenICamLib {
 namespace RecordText {
 
-// Appends text with \\ \t \n \r for those four bytes and \xHH for the other control bytes and
-// for every byte that does not belong to a well-formed UTF-8 character, so the result is UTF-8
-// text without line breaks or tabs.
+// Appends text with \\ \t \n \r for those four bytes and \xHH for the other control bytes, for
+// every byte that does not belong to a well-formed UTF-8 character and for U+FEFF (a byte order
+// mark to readers), so the result is UTF-8 text without line breaks or tabs.
 void AppendEscaped(const std::string& text, std::string& out);
 
 // Splits a line (without its line feed) into name and value at the first tab and undoes the

@@ -96,6 +96,8 @@ TEST(SettingsFile, EveryValueSurvivesAsOneLineOfUtf8Text) {
         std::string line;  // as written, without its line feed
     };
     const Row rows[] = {
+        // First, where a reader would take the character for a byte order mark.
+        {"\xEF\xBB\xBFMarked", "\xEF\xBB\xBF", "\\xEF\\xBB\\xBFMarked\t\\xEF\\xBB\\xBF"},
         {"Width", "640", "Width\t640"},
         {"Gain[GainSelector:All]", "-1.5e-07", "Gain[GainSelector:All]\t-1.5e-07"},
         {"Empty", "", "Empty\t"},
