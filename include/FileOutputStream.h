@@ -13,8 +13,9 @@ namespace LxGenICamLib {
 // (FileInputStream reads it back).
 //
 // Open creates a temporary file beside the target; Close makes it complete on disk and renames it
-// over the target. A save that fails at any point (a record that cannot be written, a full disk,
-// a Close that is never called) removes the temporary file and leaves the target as it was.
+// over the target, or over the file a symbolic link points to, so the link stays. A save that
+// fails at any point (a record that cannot be written, a full disk, a Close that is never called)
+// removes the temporary file and leaves the target as it was.
 class FileOutputStream : public IOutputStream {
 public:
     explicit FileOutputStream(std::string path);
@@ -38,6 +39,7 @@ private:
     void Fail(const char* what, int error);
 
     std::string m_path;
+    std::string m_targetPath;  // m_path, or where it links to
     std::string m_temporaryPath;
     std::FILE* m_file = nullptr;
     std::string m_line;

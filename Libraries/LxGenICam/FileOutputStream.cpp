@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -63,10 +64,20 @@ QoUtilsLib::Result FileOutputStream::Open() {
     if (exists && S_ISDIR(target.st_mode))
         return QoUtilsLib::Result(LxResultCode::CANNOT_OPEN_FILE, "Cannot write settings file '%s': %s",
                                   m_path.c_str(), std::strerror(EISDIR));
+    // A settings file reached through a symbolic link is replaced where the link points, so the
+    // link stays.
+    m_targetPath = m_path;
+    struct stat link;
+    if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(m_path.c_str(), nullptr)) {
+            m_targetPath = resolved;
+            std::free(resolved);
+        }
+    }
     // Beside the target, so that the final rename stays within one file system.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_temporaryPath = m_path + ".tmp-" + std::to_string(::getpid()) + "-" +
+        m_temporaryPath = m_targetPath + ".tmp-" + std::to_string(::getpid()) + "-" +
                           std::to_string(temporaryCounter.fetch_add(1));
         fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -118,13 +129,13 @@ QoUtilsLib::Result FileOutputStream::Close() {
     m_file = nullptr;
     if (closed != 0)
         Fail("write", errno);
-    if (m_failure.IsOK() && ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
+    if (m_failure.IsOK() && ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0)
         Fail("replace", errno);
     if (!m_failure.IsOK()) {
         ::unlink(m_temporaryPath.c_str());
         return m_failure;
     }
-    SyncDirectoryOf(m_path);
+    SyncDirectoryOf(m_targetPath);
     return QoUtilsLib::Result(LxResultCode::OK);
 }
 

@@ -328,6 +328,20 @@ TEST(SettingsFile, TheTargetIsReplacedWholeOrNotAtAll) {
     }
 }
 
+TEST(SettingsFile, ALinkedTargetIsReplacedWhereTheLinkPoints) {
+    TempDir dir;
+    const std::string real = dir.File("real.txt"), link = dir.File("link.txt");
+    WriteFile(real, "A\told\n");
+    ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+    FileOutputStream stream(link);
+    ASSERT_TRUE(WriteRecords(stream, {{"A", "new"}}).IsOK());
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(ReadFile(real), "A\tnew\n");
+    EXPECT_EQ(dir.Entries(), (Strings{"link.txt", "real.txt"}));
+}
+
 TEST(MemoryStreams, RecordsComeBackInOrderBetweenOpenAndClose) {
     MemoryOutputStream output;
     EXPECT_EQ(output.Write("A", "1").GetCode(), LxResultCode::STATE_ERROR);
