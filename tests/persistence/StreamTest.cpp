@@ -136,12 +136,22 @@ TEST(SettingsFile, EveryValueSurvivesAsOneLineOfUtf8Text) {
     EXPECT_TRUE(closed.IsOK()) << Message(closed);
 }
 
+long PeakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Hostile files among them: reading answers each with the records it could read and a problem
+// for each line it could not, and holds no more than the line limit in memory.
 TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
     struct Row {
         const char* what;
         std::string text;
         Records records;
         Strings problems;
+        int megabytes = 0;  // of '7' after the text, then the rest
+        std::string rest = "";
     };
     const Records ab = {{"A", "1"}, {"B", "2"}};
     const Row rows[] = {
@@ -175,15 +185,30 @@ TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
          "A\\\t1\nB\t2\n",
          {{"B", "2"}},
          {"line 1: the line ends inside an escape"}},
+        {"a line of a hundred megabytes",
+         "A\t1\nHuge\t",
+         ab,
+         {"line 2: longer than 16777216 bytes"},
+         100,
+         "\nB\t2\n"},
     };
+    const std::string megabyte(1 << 20, '7');
     TempDir dir;
     const std::string path = dir.File("settings.txt");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        WriteFile(path, row.text);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << row.text;
+            for (int i = 0; i < row.megabytes; ++i)
+                out << megabyte;
+            out << row.rest;
+        }
+        const long peakBefore = PeakResidentKilobytes();
         FileInputStream input(path);
         QoUtilsLib::Result closed;
         EXPECT_EQ(ReadRecords(input, &closed), row.records);
+        EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "more than the line limit was held";
         EXPECT_EQ(input.GetProblems(), row.problems);
         if (row.problems.empty()) {
             EXPECT_TRUE(closed.IsOK()) << Message(closed);
@@ -195,34 +220,6 @@ TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
             expected += " (and " + std::to_string(row.problems.size() - 1) + " more unreadable lines)";
         EXPECT_EQ(Message(closed), expected);
     }
-}
-
-long PeakResidentKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-TEST(SettingsFile, AnOverlongLineIsPassedOverWithoutBeingHeld) {
-    TempDir dir;
-    const std::string path = dir.File("huge.txt");
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs("A\t1\nHuge\t", file);
-        const std::string chunk(1 << 20, '7');
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), file), chunk.size());
-        std::fputs("\nB\t2\n", file);
-        ASSERT_EQ(std::fclose(file), 0);
-    }
-    const long before = PeakResidentKilobytes();
-    FileInputStream input(path);
-    QoUtilsLib::Result closed;
-    EXPECT_EQ(ReadRecords(input, &closed), (Records{{"A", "1"}, {"B", "2"}}));
-    EXPECT_EQ(input.GetProblems(), (Strings{"line 2: longer than 16777216 bytes"}));
-    EXPECT_EQ(closed.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
-    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "the line was held in memory";
 }
 
 TEST(SettingsFile, OnlyTheFirstProblemsAreListedButAllCounted) {
