@@ -61,7 +61,7 @@ public:
 
     // Mask of every mode, and of the entries that mode 1 saves.
     static constexpr uint32_t kAllModes = 0xFFFFFFFFu;
-    static constexpr uint32_t kAllModesButOne = 13u;
+    static constexpr uint32_t kAllModesButModeOne = 13u;
 
 protected:
     // Writes one record for the feature when it is readable and writable.
