@@ -7,3 +7,4 @@
 #include "LxGenParameters.h"
 #include "LxGenPersistence.h"
 #include "LxGenSources.h"
+#include "LxGenUtilities.h"
