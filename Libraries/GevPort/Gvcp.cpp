@@ -160,6 +160,19 @@ bool ParseAck(const uint8_t* data, size_t size, Ack& ack) {
     return true;
 }
 
+Verdict Classify(const uint8_t* data, size_t size, uint16_t requestId, uint16_t expectedAck,
+                 size_t successPayload, Ack& ack) {
+    if (!ParseAck(data, size, ack))
+        return Verdict::Unreadable;
+    if (ack.ackId != requestId)
+        return Verdict::Stale;
+    if (ack.message == PENDING_ACK)
+        return Verdict::Pending;
+    if (ack.message != expectedAck || (ack.status == STATUS_SUCCESS && ack.payloadSize < successPayload))
+        return Verdict::Unfit;
+    return Verdict::Answer;
+}
+
 bool ReadRegistersValues(const Ack& ack, size_t count, uint32_t* values) {
     if (ack.payloadSize < 4 * count)
         return false;

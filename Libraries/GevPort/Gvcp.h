@@ -137,6 +137,14 @@ struct Ack {
 // its header announces (bytes beyond the announced payload are padding and are ignored).
 bool ParseAck(const uint8_t* data, size_t size, Ack& ack);
 
+// What one datagram from the device means to the command in flight (requestId, answered by the
+// acknowledge expectedAck, whose payload has at least successPayload bytes when its status is
+// success): not an acknowledge at all, one of another command (stale), a pending acknowledge of
+// this one, an acknowledge of this one that does not fit it, or its answer.
+enum class Verdict { Unreadable, Stale, Pending, Unfit, Answer };
+Verdict Classify(const uint8_t* data, size_t size, uint16_t requestId, uint16_t expectedAck,
+                 size_t successPayload, Ack& ack);
+
 // What a successful acknowledge of a command must carry; false when its payload is too short.
 // READREG: one value per address; READMEM: the address, then the bytes.
 bool ReadRegistersValues(const Ack& ack, size_t count, uint32_t* values);

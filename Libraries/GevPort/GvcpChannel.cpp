@@ -109,13 +109,17 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
                                           m_socket.Error().c_str());
             if (datagram.address != m_device)
                 continue;
-            if (datagram.truncated || !Gvcp::ParseAck(m_buffer.data(), datagram.size, ack)) {
+            const Gvcp::Verdict verdict = datagram.truncated
+                                              ? Gvcp::Verdict::Unreadable
+                                              : Gvcp::Classify(m_buffer.data(), datagram.size, requestId,
+                                                               expected, successPayload, ack);
+            if (verdict == Gvcp::Verdict::Unreadable) {
                 ++unreadable;
                 continue;
             }
-            if (ack.ackId != requestId)
-                continue;  // a stale acknowledge of an earlier command
-            if (ack.message == Gvcp::PENDING_ACK) {
+            if (verdict == Gvcp::Verdict::Stale)
+                continue;  // an acknowledge of an earlier command
+            if (verdict == Gvcp::Verdict::Pending) {
                 uint16_t milliseconds = 0;
                 Gvcp::PendingMilliseconds(ack, milliseconds);
                 const Clock::time_point extended =
@@ -125,8 +129,7 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
                     pendingExpired = true;
                 continue;
             }
-            if (ack.message != expected ||
-                (ack.status == Gvcp::STATUS_SUCCESS && ack.payloadSize < successPayload)) {
+            if (verdict == Gvcp::Verdict::Unfit) {
                 ++unfit;
                 continue;
             }
