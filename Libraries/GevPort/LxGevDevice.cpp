@@ -62,27 +62,22 @@ LxResult LxGevDevice::Open(const LxString& address, LxGevAccess access, const Lx
         return result;
     const std::string device = port.GetAddress().str();
 
-    std::vector<std::string> locations;
+    // The second location is only read when the first gives no description.
+    LxGenICamLib::NodeMapFactory factory;
+    std::string tried;
+    result = LxResult();
     for (uint32_t registerAddress :
          {LxGevPortLib::Gvcp::Register::kFirstURL, LxGevPortLib::Gvcp::Register::kSecondURL}) {
         std::string location;
-        result = m_impl->ReadLocation(registerAddress, location);
-        if (!result.IsOK() && locations.empty()) {
-            port.Close();
-            return result;
+        const LxResult read = m_impl->ReadLocation(registerAddress, location);
+        if (!read.IsOK()) {
+            if (result.IsOK())
+                result = read;
+            break;
         }
-        if (result.IsOK() && !location.empty() && (locations.empty() || locations.front() != location))
-            locations.push_back(location);
-    }
-    if (locations.empty()) {
-        port.Close();
-        return LxResult(LxResultCode::XML_RETRIEVAL_ERROR,
-                        LxString(device + " names no location of its description"));
-    }
-
-    LxGenICamLib::NodeMapFactory factory;
-    result = LxResult();
-    for (const std::string& location : locations) {
+        if (location.empty() || location == tried)
+            continue;
+        tried = location;
         port.ResetLastError();
         GenApi::CNodeMapRef* nodeMap = factory.CreateURL(location, &port, true);
         if (nodeMap) {
@@ -100,6 +95,9 @@ LxResult LxGevDevice::Open(const LxString& address, LxGevAccess access, const Lx
                               LxString("The description of " + device + " at '" + location +
                                        "' does not load; the log of LxGenICamLib says why"));
     }
+    if (!m_impl->nodeMap && tried.empty() && result.IsOK())
+        result = LxResult(LxResultCode::XML_RETRIEVAL_ERROR,
+                          LxString(device + " names no location of its description"));
     if (!m_impl->nodeMap) {
         port.Close();
         return result;
