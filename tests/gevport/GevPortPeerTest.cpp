@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,9 @@ const AnswerCase kAnswerCases[] = {
     {"a silent device", [](int, uint16_t, const std::vector<uint8_t>&) { return std::vector<Reply>{}; }, 3,
      30000, LxGevResultCode::TIMEOUT, 3, "(3 attempts of 100 ms)"},
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class GevPortAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
