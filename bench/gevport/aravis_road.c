@@ -8,7 +8,8 @@ int aravis_road(const char* address, char* vendor, size_t size) {
     GInetAddress* local = g_inet_address_new_from_string("127.0.0.1");
     GInetAddress* device_address = g_inet_address_new_from_string(address);
     ArvDevice* device = arv_gv_device_new(local, device_address, &error);
-    const char* value = device ? arv_device_get_string_feature_value(device, "DeviceVendorName", &error) : NULL;
+    const char* value =
+        device ? arv_device_get_string_feature_value(device, "DeviceVendorName", &error) : NULL;
     int ok = value != NULL && error == NULL;
     if (ok)
         g_strlcpy(vendor, value, size);

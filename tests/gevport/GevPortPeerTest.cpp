@@ -133,7 +133,9 @@ const AnswerCase kAnswerCases[] = {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class GevPortAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
