@@ -1,5 +1,6 @@
 // The port against a scripted device on 127.0.0.1: transfers, packet limits, retries, pending
-// acknowledges, stale and malformed answers, status errors, control and heartbeat.
+// acknowledges, stale and malformed answers, status errors, control and heartbeat; discovery of
+// one address.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "GCBase/GCException.h"
 #include "GvcpPeer.h"
+#include "LxGevDiscovery.h"
 #include "LxGevPort.h"
 #include "LxResultCodes.h"
 
@@ -583,6 +585,40 @@ TEST(GevPortControl, SeveralThreadsShareThePort) {
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GT(Beats(peer), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GevDiscoveryAddress, AsksOneDeviceOnly) {
+    GvcpPeer peer;
+    peer.SetRegister(0x0024, 0x7F000001);  // its current address
+    peer.SetBytes(0x0048, "PeerVendor", 10);
+    peer.SetBytes(0x00D8, "SN42", 4);
+    LxGevDeviceInfo info;
+    const LxResult found = LxGevDiscovery::DiscoverAddress("127.0.0.1", info, 1000, peer.Port());
+    ASSERT_TRUE(found.IsOK()) << Text(found);
+    EXPECT_EQ(info.address, "127.0.0.1");
+    EXPECT_EQ(info.vendorName, "PeerVendor");
+    EXPECT_EQ(info.serialNumber, "SN42");
+    const std::vector<GvcpPeer::Command> received = peer.Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, 0x0002);
+    // Asked directly, the device must answer directly too: no broadcast acknowledge allowed.
+    EXPECT_EQ(received[0].flags, 0x01);
+
+    peer.SetScript([](const GvcpPeer::Command&) { return std::vector<Reply>{}; });
+    const LxResult silent = LxGevDiscovery::DiscoverAddress("127.0.0.1", info, 100, peer.Port());
+    EXPECT_EQ(silent.GetCode(), LxGevResultCode::TIMEOUT);
+    EXPECT_EQ(Text(silent), "No device answered a discovery at 127.0.0.1 within 100 ms");
+
+    const size_t before = peer.Received().size();
+    for (const char* address : {"255.255.255.255", "224.0.0.1", "no address"})
+        EXPECT_EQ(LxGevDiscovery::DiscoverAddress(address, info, 100, peer.Port()).GetCode(),
+                  LxResultCode::INVALID_PARAMETER)
+            << address;
+    EXPECT_EQ(peer.Received().size(), before);
 }
 
 }  // namespace
