@@ -89,12 +89,12 @@ TEST_F(FakeCameraTest, ASecondPortIsRefusedControl) {
 
 TEST_F(FakeCameraTest, TheHeartbeatKeepsControl) {
     LxGevPortOptions options = Fast();
-    options.heartbeatTimeoutMs = 300;
+    options.heartbeatTimeoutMs = 600;
     LxGevPort first, second;
     ASSERT_TRUE(first.Open("127.0.0.1", LxGevAccess::Control, options).IsOK());
-    EXPECT_EQ(first.GetHeartbeatTimeout(), 300u);
-    // Three time-outs without a command of the owner: only its heartbeat keeps the privilege.
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(first.GetHeartbeatTimeout(), 600u);
+    // Two and a half time-outs without a command of the owner: only its heartbeat keeps control.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(second.Open("127.0.0.1", LxGevAccess::Control, Fast()).GetCode(),
               LxGevResultCode::ACCESS_DENIED);
 }

@@ -66,7 +66,7 @@ std::vector<uint8_t> Stale(uint16_t id, int offset) {
 const AnswerCase kAnswerCases[] = {
     {"a pending acknowledge extends the wait",
      [](int, uint16_t id, const std::vector<uint8_t>& right) {
-         return std::vector<Reply>{{GevTest::PendingBytes(id, 250), 0}, {right, 300}};
+         return std::vector<Reply>{{GevTest::PendingBytes(id, 500), 0}, {right, 300}};
      },
      2, 30000, LxResultCode::OK, 1, ""},
     {"a device that stays pending is given up",
@@ -115,7 +115,7 @@ const AnswerCase kAnswerCases[] = {
      [](int sending, uint16_t, const std::vector<uint8_t>& right) {
          return sending == 0 ? std::vector<Reply>{{right, 150}} : std::vector<Reply>{};
      },
-     2, 30000, LxResultCode::OK, -1, ""},
+     4, 30000, LxResultCode::OK, -1, ""},
     {"a flood of stale acknowledges before the answer",
      [](int, uint16_t id, const std::vector<uint8_t>& right) {
          std::vector<Reply> replies;
@@ -569,22 +569,29 @@ TEST(GevPortControl, SeveralThreadsShareThePort) {
     peer.SetRegister(GvcpPeer::kHeartbeat, 30);
     LxGevPort port;
     ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Control, Options(peer, 500, 3)).IsOK());
+    const size_t beatsBefore = Beats(peer);
     std::atomic<int> failures{0};
+    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (uint32_t t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             const uint32_t address = 0x1000 + 4 * t;
-            for (uint32_t i = 0; i < 100; ++i) {
+            for (uint32_t i = 0; i < 100 || !stop; ++i) {
                 uint32_t value = 0;
                 if (!port.WriteRegister(address, t << 16 | i).IsOK() ||
                     !port.ReadRegister(address, value).IsOK() || value != (t << 16 | i))
                     ++failures;
             }
         });
+    // The heartbeat gets its turn while the port is busy.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Beats(peer) < beatsBefore + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_GT(Beats(peer), 0u);
+    EXPECT_GE(Beats(peer), beatsBefore + 3);
 }
 
 }  // namespace
