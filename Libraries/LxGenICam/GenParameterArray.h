@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,7 +43,8 @@ public:
     std::vector<LxGenParameter*> parameterList;
     std::map<std::string, LxGenCategory*, std::less<>> categoryMap;
     std::vector<LxGenCategory*> categoryList;
-    int64_t lastPollTick = 0;
+    // Polls may run on several threads; each claims the time since the one before.
+    std::atomic<int64_t> lastPollTick{0};
     bool factoryMode = false;
 };
 

@@ -8,6 +8,29 @@ namespace LxGenICamLib {
 
 const char* const kLoggerChannel = "LxGenICamLib";
 
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const GenICam::GenericException& exception) {
+        return exception.GetDescription();
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+void LastError::Set(const char* text) {
+    LxString copy(text);  // allocated outside the lock
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::swap(m_text, copy);
+}
+
+LxString LastError::Get() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text;
+}
+
 void CallbackLink::Notify(GenApi::INode* node) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_record)
@@ -70,10 +93,10 @@ LxResult ToLxResult(const QoUtilsLib::Result& result) {
     return LxResult(result.GetCode());
 }
 
-LxResult GenApiFailure(LxString* lastError, const GenICam::GenericException& exception, const char* file,
-                       int line, const char* function, const char* format, ...) {
+LxResult GenApiFailure(LastError* lastError, const char* description, const char* file, int line,
+                       const char* function, const char* format, ...) {
     if (lastError)
-        *lastError = exception.GetDescription();
+        lastError->Set(description);
     va_list args;
     va_start(args, format);
     const std::string message = QoUtilsLib::FormatV(format, args);

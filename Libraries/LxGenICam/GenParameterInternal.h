@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cxxabi.h>
+
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GenApi/GenApi.h"
@@ -21,6 +26,22 @@ class LxGenParameterArray;
 namespace LxGenICamLib {
 
 struct GenParameterInternal;
+
+// The description of the last failure of an object's operations. Operations on one object may fail
+// on several threads at once, each with its own text, so the text is only touched under its lock.
+class LastError {
+public:
+    LastError() = default;
+    LastError(const LastError&) = delete;
+    LastError& operator=(const LastError&) = delete;
+
+    void Set(const char* text);
+    LxString Get() const;
+
+private:
+    mutable std::mutex m_mutex;
+    LxString m_text;
+};
 
 // Stands between a node's change callback and the record it reports to. The node owns the
 // callback (and so shares this link) for as long as the node map lives, which may be longer or
@@ -75,7 +96,7 @@ struct GenParameterInternal {
     GenApi::ICategory* category = nullptr;
     LxString name;
     LxString categoryPath;
-    LxString lastError;
+    LastError lastError;
     std::vector<LxGenEnumEntry*> entries;  // owned by the enumeration parameter
     std::vector<LxGenEventSink*> sinks;
     QoUtilsLib::Mutex sinkMutex{nullptr, nullptr};
@@ -96,7 +117,7 @@ struct GenParameterInternal {
 struct GenEnumEntryInternal {
     GenApi::IEnumEntry* entry = nullptr;
     LxString symbolic;
-    LxString lastError;
+    LastError lastError;
 };
 
 // Reaches the records behind the public objects.
@@ -106,23 +127,44 @@ struct GenParameterAccess {
     static GenEnumEntryInternal* Record(const LxGenEnumEntry* entry) { return entry->m_internal; }
 };
 
-// The error frame: stores the exception's description as last error (when one is given), logs the
+// The description of the exception being handled; only inside a catch block. The node map's
+// exceptions give their description, others their what(), anything else "Unknown exception".
+std::string CurrentExceptionText();
+
+// Runs body and returns OK (or, when body returns a result, that result). Whatever it throws is
+// handed as text to fail, which gives the result: the node map's exceptions, and any exception
+// that a caller's port lets pass through the node map.
+template <class Body, class Fail>
+LxResult RunGuarded(Body&& body, Fail&& fail) {
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            return LxResult();
+        } else {
+            return body();
+        }
+    } catch (abi::__forced_unwind&) {
+        throw;  // a cancelled thread must go on unwinding
+    } catch (...) {
+        const std::string description = CurrentExceptionText();
+        return fail(description.c_str());
+    }
+}
+
+// The error frame's failure: stores the description as last error (when one is given), logs the
 // formatted message with GENAPI_EXCEPTION and returns it as result.
-LxResult GenApiFailure(LxString* lastError, const GenICam::GenericException& exception, const char* file,
-                       int line, const char* function, const char* format, ...) QO_PRINTF_FORMAT(6, 7);
+LxResult GenApiFailure(LastError* lastError, const char* description, const char* file, int line,
+                       const char* function, const char* format, ...) QO_PRINTF_FORMAT(6, 7);
 
 // Runs body inside the error frame for the common messages "... %s <operation>: %s", which take
-// the object's name and the exception's description.
+// the object's name and the description of the failure.
 template <class Body>
-LxResult GenApiFrame(LxString* lastError, const LxString& name, const char* file, int line,
+LxResult GenApiFrame(LastError* lastError, const LxString& name, const char* file, int line,
                      const char* function, const char* format, Body&& body) {
-    try {
-        body();
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(lastError, exception, file, line, function, format, name.GetAscii(),
-                             exception.GetDescription());
-    }
+    return RunGuarded(std::forward<Body>(body), [&](const char* description) {
+        return GenApiFailure(lastError, description, file, line, function, format, name.GetAscii(),
+                             description);
+    });
 }
 
 // A result of the internal classes as public result.

@@ -285,7 +285,7 @@ TEST_F(TypedTest, ErrorFrameMessages) {
         EXPECT_EQ(records[0].function, c.function);
         EXPECT_EQ(records[0].file, std::string("Libraries/LxGenICam/") + c.file);
         LxGenParameter* parameter = array.Get(c.node->name.c_str());
-        EXPECT_EQ(Text(GenParameterAccess::Record(parameter)->lastError), description) << c.function;
+        EXPECT_EQ(Text(GenParameterAccess::Record(parameter)->lastError.Get()), description) << c.function;
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F(TypedTest, StringWhoseMaximumCannotBeReadAcceptsNothing) {
                   nullptr);
         EXPECT_EQ(log.Count(), 2u);
     }
-    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Str"))->lastError),
+    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Str"))->lastError.Get()),
               string->FailureText("GetMaxLength"));
     EXPECT_EQ(string->CountCalls("SetValue"), 0u);
 }
@@ -441,7 +441,7 @@ TEST_F(TypedTest, EntryLookups) {
         EXPECT_EQ(result.GetCode(), LxResultCode::GENAPI_EXCEPTION);
         EXPECT_EQ(Text(result.GetDescription()),
                   "GenApi exception on Enum GetEntryByValue 1: " + on->FailureText("GetValue"));
-        EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError),
+        EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError.Get()),
                   on->FailureText("GetValue"));
     }
 }
@@ -535,9 +535,9 @@ TEST_F(TypedTest, EntryErrorFrameNamesTheSymbolicAndKeepsItsOwnLastError) {
         ASSERT_NE(log.Find(message), nullptr) << c.operation;
         EXPECT_EQ(log.Find(message)->function, std::string("LxGenEnumEntry::") + c.operation);
         EXPECT_EQ(log.Find(message)->file, "Libraries/LxGenICam/LxGenEnumEntry");
-        EXPECT_EQ(Text(GenParameterAccess::Record(entry)->lastError), off->FailureText(c.failing));
+        EXPECT_EQ(Text(GenParameterAccess::Record(entry)->lastError.Get()), off->FailureText(c.failing));
     }
-    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError), "");
+    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError.Get()), "");
 }
 
 TEST(Category, OperationsAndErrorFrame) {
@@ -595,7 +595,7 @@ TEST(Category, OperationsAndErrorFrame) {
         ASSERT_NE(log.Find(message), nullptr) << c.operation;
         EXPECT_EQ(log.Find(message)->function, std::string("LxGenCategory::") + c.operation);
         EXPECT_EQ(log.Find(message)->file, "Libraries/LxGenICam/LxGenCategory");
-        EXPECT_EQ(Text(GenParameterAccess::Record(category)->lastError), group.FailureText(c.failing));
+        EXPECT_EQ(Text(GenParameterAccess::Record(category)->lastError.Get()), group.FailureText(c.failing));
     }
     group.failing = {"GetName"};
     LogCapture log;
