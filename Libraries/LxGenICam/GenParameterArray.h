@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     std::vector<LxGenParameter*> parameterList;
     std::map<std::string, LxGenCategory*, std::less<>> categoryMap;
     std::vector<LxGenCategory*> categoryList;
+    // The categories' places that the parameters' paths are composed from; a deque, so that
+    // places already handed out stay where they are.
+    std::deque<CategoryPlace> categoryPlaces;
     // Polls may run on several threads; each claims the time since the one before.
     std::atomic<int64_t> lastPollTick{0};
     bool factoryMode = false;

@@ -20,6 +20,19 @@ std::string CurrentExceptionText() {
     }
 }
 
+LxString CategoryPathOf(const CategoryPlace* place) {
+    std::vector<const CategoryPlace*> outward;
+    for (const CategoryPlace* at = place; at; at = at->parent)
+        outward.push_back(at);
+    std::string path;
+    for (auto at = outward.rbegin(); at != outward.rend(); ++at) {
+        if (!path.empty())
+            path += '\\';
+        path += (*at)->name;
+    }
+    return LxString(path);
+}
+
 void LastError::Set(const char* text) {
     LxString copy(text);  // allocated outside the lock
     std::lock_guard<std::mutex> lock(m_mutex);

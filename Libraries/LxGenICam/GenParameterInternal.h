@@ -43,6 +43,18 @@ private:
     LxString m_text;
 };
 
+// Where the walk of Build met a category: its name and the place of the category it was listed in
+// (null for "Root"). The array keeps the places while its parameters live; a parameter's category
+// path is composed from them when asked, so a deep tree costs memory in proportion to its
+// categories, not to their number times their depth.
+struct CategoryPlace {
+    std::string name;
+    const CategoryPlace* parent;
+};
+
+// The names from the outermost category down to place, joined by backslashes; "" for null.
+LxString CategoryPathOf(const CategoryPlace* place);
+
 // Stands between a node's change callback and the record it reports to. The node owns the
 // callback (and so shares this link) for as long as the node map lives, which may be longer or
 // shorter than the record: the record disarms the link when it goes, after which a callback
@@ -95,7 +107,7 @@ struct GenParameterInternal {
     GenApi::IRegister* reg = nullptr;
     GenApi::ICategory* category = nullptr;
     LxString name;
-    LxString categoryPath;
+    const CategoryPlace* categoryPlace = nullptr;  // parameters met outside the tree have none
     LastError lastError;
     std::vector<LxGenEnumEntry*> entries;  // owned by the enumeration parameter
     std::vector<LxGenEventSink*> sinks;

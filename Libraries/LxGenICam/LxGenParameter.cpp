@@ -113,7 +113,7 @@ LxResult LxGenParameter::GetToolTip(LxString& toolTip) const {
 }
 
 LxResult LxGenParameter::GetCategory(LxString& path) const {
-    path = m_internal->categoryPath;
+    path = LxGenICamLib::CategoryPathOf(m_internal->categoryPlace);
     return LxResult();
 }
 
