@@ -54,11 +54,21 @@ std::string NameForLog(GenApi::INode* node) {
     }
 }
 
-// False also when asking raises an exception.
-bool IsNodeImplemented(GenApi::INode* node) {
+// Whether the node is implemented: false also when its access mode cannot be read, which is logged
+// with what (a feature or an entry) is left out for that reason.
+bool IsNodeImplemented(GenApi::INode* node, const char* what) {
     try {
         return node->GetAccessMode() != GenApi::NI;
-    } catch (const GenICam::GenericException&) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string description = CurrentExceptionText();
+        QoUtilsLib::Logger logger(kLoggerChannel, 0);
+        if (logger.IsPriorityEnabled(QoUtilsLib::LOG_WARNING)) {
+            logger.Log(QoUtilsLib::LOG_WARNING, kFile, __LINE__, kBuild,
+                       "%s %s left out, its access mode cannot be read: %s", what, NameForLog(node).c_str(),
+                       description.c_str());
+        }
         return false;
     }
 }
@@ -73,7 +83,9 @@ std::string ReadVendorName(GenApi::INodeMap* nodeMap) {
         for (char& c : text)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
-    } catch (const GenICam::GenericException&) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
         return std::string();
     }
 }
@@ -199,7 +211,7 @@ std::unique_ptr<LxGenParameter> Builder::Create(Interface* typed, GenApi::INode*
 }
 
 void Builder::AddParameter(GenApi::INode* node, const CategoryPlace* place) {
-    if (!IsNodeImplemented(node) && !m_state.factoryMode)
+    if (!IsNodeImplemented(node, "Feature") && !m_state.factoryMode)
         return;
     const std::string name = node->GetName();
     if (m_state.parameterMap.count(name))
@@ -242,7 +254,7 @@ void Builder::AddEntries(GenParameterInternal& record) {
     GenApi::node_vector nodes;
     record.enumeration->GetEntries(nodes);
     for (GenApi::INode* node : nodes) {
-        if (!IsNodeImplemented(node))
+        if (!IsNodeImplemented(node, "Entry"))
             continue;
         GenApi::IEnumEntry* entryInterface = dynamic_cast<GenApi::IEnumEntry*>(node);
         if (!entryInterface)

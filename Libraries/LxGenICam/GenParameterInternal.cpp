@@ -128,6 +128,16 @@ LxResult LogFailure(int32_t code, const char* file, int line, const char* functi
     return ToLxResult(logger.LogResult(code, file, line, function, "%s", message.c_str()));
 }
 
+LxResult RefuseEmbeddedNull(const LxString& value, const LxString& name, const char* file, int line,
+                            const char* function) {
+    const size_t at = value.str().find('\0');
+    if (at == std::string::npos)
+        return LxResult();
+    return LogFailure(LxResultCode::INVALID_PARAMETER, file, line, function,
+                      "Value for %s holds a NULL character at position %zu; a text ends at its first NULL",
+                      name.GetAscii(), at);
+}
+
 LxGenVisibility MapVisibility(GenApi::EVisibility visibility) {
     switch (visibility) {
         case GenApi::Beginner:

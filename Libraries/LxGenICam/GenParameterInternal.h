@@ -186,6 +186,11 @@ LxResult ToLxResult(const QoUtilsLib::Result& result);
 LxResult LogFailure(int32_t code, const char* file, int line, const char* function, const char* format, ...)
     QO_PRINTF_FORMAT(5, 6);
 
+// A text for a node cannot hold a NULL character: the node would end it there and take the cut
+// text without a word. INVALID_PARAMETER, logged, when value holds one; OK otherwise.
+LxResult RefuseEmbeddedNull(const LxString& value, const LxString& name, const char* file, int line,
+                            const char* function);
+
 // Mappings of the node map's answers.
 LxGenVisibility MapVisibility(GenApi::EVisibility visibility);
 // False when the answer is neither Standard nor Custom.

@@ -7,6 +7,7 @@ using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterAccess;
 using LxGenICamLib::GenParameterInternal;
 using LxGenICamLib::LogFailure;
+using LxGenICamLib::RefuseEmbeddedNull;
 using LxGenICamLib::RunGuarded;
 
 namespace {
@@ -29,6 +30,9 @@ LxResult LxGenEnum::GetValue(int64_t& value) const {
 
 LxResult LxGenEnum::SetValue(const LxString& value) {
     GenParameterInternal& r = *m_internal;
+    LxResult refused = RefuseEmbeddedNull(value, r.name, kFile, __LINE__, "LxGenEnum::SetValue");
+    if (!refused.IsOK())
+        return refused;
     return RunGuarded([&] { r.enumeration->FromString(GenICam::gcstring(value.str()), true); },
                       [&](const char* description) {
                           return GenApiFailure(&r.lastError, description, kFile, __LINE__,

@@ -292,9 +292,17 @@ TEST(Build, NodesThatAreNotImplementedAreLeftOut) {
     auto& unavailable = map.Add<fake::IntegerNode>("NotAvailable");
     unavailable.accessMode = GenApi::NA;
     root.features = {AsFeature(absent), AsFeature(broken), AsFeature(unavailable)};
+    LogCapture log;
     LxGenParameterArray array;
     GenParameterArrayManager::Build(&array, &map, nullptr);
     EXPECT_EQ(ParameterNames(array), std::vector<std::string>{"NotAvailable"});
+    // Only the feature whose check failed is worth a line: NI is an answer, a failure is not.
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, QoUtilsLib::LOG_WARNING);
+    EXPECT_EQ(records[0].function, "LxGenICamLib::GenParameterArrayManager::Build");
+    EXPECT_EQ(records[0].message, "Feature AccessFails left out, its access mode cannot be read: " +
+                                      broken.FailureText("GetAccessMode"));
 }
 
 TEST(Build, EnumerationKeepsEntriesThatAreImplemented) {
@@ -304,11 +312,17 @@ TEST(Build, EnumerationKeepsEntriesThatAreImplemented) {
     map.AddEntry(mode, "Off", 0);
     map.AddEntry(mode, "Hidden", 1).accessMode = GenApi::NI;
     map.AddEntry(mode, "Unavailable", 2).accessMode = GenApi::NA;
-    map.AddEntry(mode, "Broken", 3).failing = {"GetAccessMode"};
+    auto& broken = map.AddEntry(mode, "Broken", 3);
+    broken.failing = {"GetAccessMode"};
     map.AddEntry(mode, "On", 4);
     root.features = {AsFeature(mode)};
+    LogCapture log;
     LxGenParameterArray array;
     GenParameterArrayManager::Build(&array, &map, nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Records()[0].message,
+              "Entry " + broken.name +
+                  " left out, its access mode cannot be read: " + broken.FailureText("GetAccessMode"));
     LxGenEnum* parameter = array.GetEnum("Mode");
     ASSERT_NE(parameter, nullptr);
     int64_t count = 0;

@@ -363,6 +363,51 @@ TEST_F(TypedTest, StringLengthCheck) {
     EXPECT_EQ(string->stringValue, std::string(15, 'a'));
 }
 
+// A text that holds a NULL character is refused before the node sees it: the node would take it
+// only up to the NULL.
+TEST_F(TypedTest, TextsHoldingANullCharacterAreRefused) {
+    const LxString withNull(std::string("ab\0cd", 5));
+    struct Case {
+        const char* function;
+        fake::FakeCore* node;
+        const char* name;
+        std::function<LxResult()> run;
+        const char* nodeOperation;  // what the node would have been asked
+        int position;               // of the NULL
+    } cases[] = {
+        {"LxGenString::SetValue", string, "Str", [&] { return array.GetString("Str")->SetValue(withNull); },
+         "SetValue", 2},
+        {"LxGenString::SetValue", string, "Str", [&] { return array.SetStringValue("Str", withNull); },
+         "SetValue", 2},
+        {"LxGenParameter::FromString", string, "Str", [&] { return array.Get("Str")->FromString(withNull); },
+         "FromString", 2},
+        {"LxGenParameter::FromString", integer, "Int",
+         [&] {
+             return array.Get("Int")->FromString(
+                 LxString(std::string("5\0"
+                                      "9",
+                                      3)));
+         },
+         "FromString", 1},
+        {"LxGenEnum::SetValue", enumeration, "Enum",
+         [&] { return array.GetEnum("Enum")->SetValue(LxString(std::string("On\0", 3))); }, "FromString", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        c.node->calls.clear();
+        LogCapture log;
+        LxResult result = c.run();
+        EXPECT_EQ(result.GetCode(), LxResultCode::INVALID_PARAMETER);
+        const std::string message = "Value for " + std::string(c.name) +
+                                    " holds a NULL character at position " + std::to_string(c.position) +
+                                    "; a text ends at its first NULL";
+        EXPECT_EQ(Text(result.GetDescription()), message);
+        ASSERT_NE(log.Find(message), nullptr);
+        EXPECT_EQ(log.Find(message)->function, c.function);
+        EXPECT_EQ(c.node->CountCalls(c.nodeOperation), 0u);
+    }
+}
+
 TEST_F(TypedTest, StringWhoseMaximumCannotBeReadAcceptsNothing) {
     auto* parameter = array.GetString("Str");
     string->failing = {"GetMaxLength"};
