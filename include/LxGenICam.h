@@ -6,3 +6,4 @@
 #include "LxGenICamVersion.h"
 #include "LxGenParameters.h"
 #include "LxGenSources.h"
+#include "LxGenUtilities.h"

@@ -102,8 +102,8 @@ void GenParameterInternal::RegisterCallback() {
 LxResult ToLxResult(const QoUtilsLib::Result& result) {
     const char* message = result.GetMessage();
     if (message)
-        return LxResult(result.GetCode(), LxString(message));
-    return LxResult(result.GetCode());
+        return LxResult(result.GetCode(), result.GetSecondCode(), LxString(message));
+    return LxResult(result.GetCode(), result.GetSecondCode());
 }
 
 LxResult GenApiFailure(LastError* lastError, const char* description, const char* file, int line,

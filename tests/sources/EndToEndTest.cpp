@@ -30,8 +30,8 @@ std::string CameraXml() {
     return SourcesTest::ReadFile(LX_SOURCE_DIR "/tests/sources/data/Camera.xml");
 }
 
-// A zip archive held in memory with one member.
-std::string Zip(const std::string& member, const std::string& content) {
+// A zip archive held in memory with one member, deflated or stored as it is.
+std::string Zip(const std::string& member, const std::string& content, bool stored = false) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -41,7 +41,10 @@ std::string Zip(const std::string& member, const std::string& content) {
         return std::string();
     zip_source_keep(source);
     zip_source_t* file = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (!file || zip_file_add(archive, member.c_str(), file, ZIP_FL_OVERWRITE) < 0 ||
+    const zip_int64_t index = file ? zip_file_add(archive, member.c_str(), file, ZIP_FL_OVERWRITE) : -1;
+    if (index < 0 ||
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
         zip_close(archive) != 0) {
         zip_source_free(source);
         return std::string();
@@ -147,6 +150,61 @@ TEST_F(EndToEndTest, ZippedDescriptionWithACutEndRecordIsCompletedWithZeros) {
     EXPECT_EQ(log.Messages(QoUtilsLib::LOG_WARNING),
               std::vector<std::string>{"Unexpected zip end directory size: 18 padding with 4 bytes"});
 }
+
+// A member whose bytes do not match its checksum is refused as damaged, however readable it looks.
+struct ZipIntegrityCase {
+    const char* name;
+    bool stored;
+    enum { Sound, ContentChanged, ChecksumChanged } damage;
+};
+
+std::ostream& operator<<(std::ostream& out, const ZipIntegrityCase& c) {
+    return out << c.name;
+}
+
+class ZipIntegrityTest : public EndToEndTest, public ::testing::WithParamInterface<ZipIntegrityCase> {};
+
+TEST_P(ZipIntegrityTest, MemberChecksum) {
+    const ZipIntegrityCase& c = GetParam();
+    std::string zip = Zip("Camera.xml", CameraXml(), c.stored);
+    ASSERT_FALSE(zip.empty());
+    if (c.damage == ZipIntegrityCase::ContentChanged) {
+        const size_t at = zip.find("Camera of the node map source tests");
+        ASSERT_NE(at, std::string::npos);
+        zip[at] = 'c';  // still the same well-formed description
+    }
+    if (c.damage == ZipIntegrityCase::ChecksumChanged) {
+        // The checksum is kept twice: in the member's local header and in the central directory.
+        const size_t local = zip.find("PK\x03\x04");
+        const size_t central = zip.find("PK\x01\x02");
+        ASSERT_NE(local, std::string::npos);
+        ASSERT_NE(central, std::string::npos);
+        zip[local + 14] = static_cast<char>(zip[local + 14] ^ 0x01);
+        zip[central + 16] = static_cast<char>(zip[central + 16] ^ 0x01);
+    }
+    RawData buffer;
+    ASSERT_TRUE(buffer.Allocate(static_cast<int32_t>(zip.size())));
+    std::memcpy(buffer.data, zip.data(), zip.size());
+    MemoryPort port(0, DeviceMemory(""));
+    std::unique_ptr<GenApi::CNodeMapRef> map(factory.CreateBufferSynch(&buffer, &port, true));
+    if (c.damage == ZipIntegrityCase::Sound) {
+        ExpectCamera(map.get(), port);
+        return;
+    }
+    EXPECT_EQ(map, nullptr);
+    const auto errors = log.Messages(QoUtilsLib::LOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("The zipped description is damaged"), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, ZipIntegrityTest,
+    ::testing::Values(ZipIntegrityCase{"Deflated", false, ZipIntegrityCase::Sound},
+                      ZipIntegrityCase{"Stored", true, ZipIntegrityCase::Sound},
+                      ZipIntegrityCase{"StoredContentChanged", true, ZipIntegrityCase::ContentChanged},
+                      ZipIntegrityCase{"DeflatedChecksumChanged", false, ZipIntegrityCase::ChecksumChanged},
+                      ZipIntegrityCase{"StoredChecksumChanged", true, ZipIntegrityCase::ChecksumChanged}),
+    [](const ::testing::TestParamInfo<ZipIntegrityCase>& info) { return info.param.name; });
 
 TEST_F(EndToEndTest, FileLocation) {
     SourcesTest::TempDir dir;

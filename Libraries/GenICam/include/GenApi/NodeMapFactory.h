@@ -9,6 +9,10 @@ namespace GenApi {
 
 enum ContentType_t { ContentType_Xml = 0, ContentType_ZippedXml = 1 };
 
+// Largest description, in bytes, taken from any source (a file, a zip member, a device, a
+// server); larger ones are refused before their bytes are allocated.
+constexpr size_t kMaxDescriptionSize = 256u * 1024u * 1024u;
+
 enum CacheUsage_t {
     CacheUsage_Automatic = 0,
     CacheUsage_Ignore = 1,
