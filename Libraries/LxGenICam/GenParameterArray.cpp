@@ -158,7 +158,7 @@ void Builder::RefuseDepth(GenApi::ICategory* category) {
     if (logger.IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
         logger.Log(QoUtilsLib::LOG_ERROR, kFile, __LINE__, kBuild, "%s", message.c_str());
     throw GenICam::RuntimeException(
-        GenICam::GenericException::Compose(message, "RuntimeException", name, "GetFeatures").c_str());
+        GenICam::GenericException::Compose(message, "RuntimeException", "", "").c_str());
 }
 
 void Builder::WalkFrom(GenApi::ICategory* root) {

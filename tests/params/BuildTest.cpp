@@ -245,14 +245,20 @@ TEST(Build, CategoryGraphsAreWalkedOnceAndDepthIsLimited) {
         LogCapture log(QoUtilsLib::LOG_ERROR);
         LxGenParameterArray array;
         if (c.refused) {
-            EXPECT_THROW(GenParameterArrayManager::Build(&array, &map, nullptr), GenICam::RuntimeException);
+            const std::string message = "Category A" + std::to_string(limit + 1) + " is nested deeper than " +
+                                        std::to_string(limit) +
+                                        " levels of categories; the parameter array refuses the description";
+            std::string thrown;
+            try {
+                GenParameterArrayManager::Build(&array, &map, nullptr);
+            } catch (const GenICam::RuntimeException& exception) {
+                thrown = exception.GetDescription();
+            }
+            EXPECT_EQ(thrown, message + " : RuntimeException thrown");
             const auto records = log.Records();
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].level, QoUtilsLib::LOG_ERROR);
-            EXPECT_EQ(records[0].message,
-                      "Category A" + std::to_string(limit + 1) + " is nested deeper than " +
-                          std::to_string(limit) +
-                          " levels of categories; the parameter array refuses the description");
+            EXPECT_EQ(records[0].message, message);
             EXPECT_EQ(array.Get("Leaf"), nullptr);
             EXPECT_EQ(categories[limit]->CountCalls("GetFeatures"), 0u);  // not even asked
         } else {
