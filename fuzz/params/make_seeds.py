@@ -2,8 +2,8 @@
 """Writes a seed corpus for params_fuzz into a folder (never into the source tree).
 
 Seeds are the engine's seeds (fuzz/engine/make_seeds.py) with a category tree over their nodes,
-and small category graphs of the shapes the parameter array walks: diamonds, chains, loops,
-features listed twice, factory features and TLParamsLocked outside the tree.
+and small category graphs of the shapes the parameter array walks: diamonds, chains (one of them
+too deep), loops, features listed twice, factory features and TLParamsLocked outside the tree.
 
     make_seeds.py <output folder> [<folder of real descriptions>]
 """
@@ -54,6 +54,9 @@ def graphs():
     parts = [category('Root', ['C1'])] + [category('C%d' % i, ['C%d' % (i + 1), 'G%d' % i]) for i in range(1, 8)]
     parts += [category('C8', ['Root', 'C8', 'G1'])] + [integer('G%d' % i) for i in range(1, 8)]
     out.append(''.join(parts))
+    # A chain just deeper than the walk accepts (256 levels).
+    out.append(category('Root', ['D1']) + ''.join(category('D%d' % i, ['D%d' % (i + 1)]) for i in range(1, 260))
+               + category('D260', ['G1']) + integer('G1'))
     # Factory mode's vendor, factory features outside the tree, TLParamsLocked outside the tree,
     # a feature that is not implemented and an enumeration with an entry that is not.
     out.append(category('Root', ['Width', 'Mode', 'Hidden']) + integer('Width') + integer('TLParamsLocked')
