@@ -1,0 +1,71 @@
+#include "engine/nodes/ConverterBase.h"
+
+#include <algorithm>
+
+#include "engine/Linker.h"
+
+namespace GenApi {
+namespace Impl {
+
+bool ConverterBase::ReadConverterElement(Node* owner, const pugi::xml_node& element, Linker& linker) {
+    if (m_context.ReadElement(owner, element, linker))
+        return true;
+    const El id = linker.Current();
+    if (id == El::FormulaTo)
+        return m_toText = element.child_value(), true;
+    if (id == El::FormulaFrom)
+        return m_fromText = element.child_value(), true;
+    if (id == El::pValue)
+        return m_value = linker.Resolve(owner, element), true;
+    if (id == El::Slope)
+        return m_slope = linker.ParseSlope(owner, element, m_slope), true;
+    if (id == El::IsLinear)
+        return true;
+    return false;
+}
+
+void ConverterBase::PrepareConverter(Node* owner, Linker& linker, FormulaMode mode) {
+    if (!m_value)
+        linker.Fail(owner, "pValue", "the converter has no pValue");
+    // Each formula has one input: FormulaTo converts the feature value, written FROM, and
+    // FormulaFrom the device value, written TO. Descriptions also use the other name for it.
+    FormulaSource sources[] = {{"FormulaTo", m_toText, true, true, &m_to},
+                               {"FormulaFrom", m_fromText, true, true, &m_from}};
+    m_context.Prepare(owner, linker, mode, sources, 2);
+}
+
+void ConverterBase::CollectConverterLinks(std::vector<Node::Link>& links) const {
+    m_context.CollectLinks(links);
+    if (m_value)
+        links.push_back({m_value, LinkRole::Value, "pValue"});
+}
+
+void ConverterBase::Bounds(double& low, double& high, bool integer) {
+    FormulaContext::Operand a, b;
+    if (integer) {
+        a.intValue = m_value->InternalGetIntMin();
+        b.intValue = m_value->InternalGetIntMax();
+        a.floatValue = static_cast<double>(a.intValue);
+        b.floatValue = static_cast<double>(b.intValue);
+    } else {
+        a.floatValue = m_value->InternalGetFloatMin();
+        b.floatValue = m_value->InternalGetFloatMax();
+        a.intValue = static_cast<int64_t>(std::max(-9.2e18, std::min(9.2e18, a.floatValue)));
+        b.intValue = static_cast<int64_t>(std::max(-9.2e18, std::min(9.2e18, b.floatValue)));
+    }
+    double first = m_context.EvaluateFloat(m_from, false, a, a);
+    double second = m_context.EvaluateFloat(m_from, false, b, b);
+    if (m_slope == Increasing) {
+        low = first;
+        high = second;
+    } else if (m_slope == Decreasing) {
+        low = second;
+        high = first;
+    } else {
+        low = std::min(first, second);
+        high = std::max(first, second);
+    }
+}
+
+}  // namespace Impl
+}  // namespace GenApi
