@@ -1,6 +1,6 @@
-#include <cstring>
+#include "engine/nodes/Category.h"
 
-#include "engine/NodeKinds.h"
+#include "engine/Linker.h"
 
 namespace GenApi {
 namespace Impl {

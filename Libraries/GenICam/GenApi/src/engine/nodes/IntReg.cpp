@@ -1,6 +1,4 @@
-#include <cstring>
-
-#include "engine/NodeKinds.h"
+#include "engine/nodes/IntReg.h"
 
 namespace GenApi {
 namespace Impl {
@@ -131,109 +129,6 @@ int64_t IntRegNode::InternalGetIntMax() {
     if (m_sign == Unsigned)
         return width >= 63 ? INT64_MAX : (int64_t(1) << width) - 1;
     return width >= 64 ? INT64_MAX : (int64_t(1) << (width - 1)) - 1;
-}
-
-void FloatRegNode::FinishLink(Linker& linker) {
-    RegisterBase::FinishLink(linker);
-    if (!m_length.IsReference() && m_length.intValue != 4 && m_length.intValue != 8)
-        linker.Fail(this, "Length", "a float register has 4 or 8 bytes");
-}
-
-double FloatRegNode::InternalGetFloatMin() {
-    return InternalLength() == 4 ? -static_cast<double>(std::numeric_limits<float>::max())
-                                 : -std::numeric_limits<double>::max();
-}
-
-double FloatRegNode::InternalGetFloatMax() {
-    return InternalLength() == 4 ? static_cast<double>(std::numeric_limits<float>::max())
-                                 : std::numeric_limits<double>::max();
-}
-
-double FloatRegNode::InternalGetFloat(bool, bool ignoreCache) {
-    std::vector<uint8_t> scratch;  // never used: float registers are short enough to keep
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
-    uint64_t raw = LoadUnsigned(bytes);
-    if (bytes.size() == 4) {
-        uint32_t bits = static_cast<uint32_t>(raw);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        return value;
-    }
-    if (bytes.size() == 8) {
-        double value;
-        std::memcpy(&value, &raw, 8);
-        return value;
-    }
-    Fail<GenICam::OutOfRangeException>("GetValue", "A float register has 4 or 8 bytes");
-}
-
-int64_t FloatRegNode::InternalGetInt(bool verify, bool ignoreCache) {
-    return IntegerOf(InternalGetFloat(verify, ignoreCache), "GetValue");
-}
-
-void FloatRegNode::InternalSetFloat(double value, bool) {
-    int64_t length = InternalLength();
-    std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
-    uint64_t raw;
-    if (length == 4) {
-        float single = static_cast<float>(value);
-        uint32_t bits;
-        std::memcpy(&bits, &single, 4);
-        raw = bits;
-    } else if (length == 8) {
-        std::memcpy(&raw, &value, 8);
-    } else {
-        Fail<GenICam::OutOfRangeException>("SetValue", "A float register has 4 or 8 bytes");
-    }
-    StoreUnsigned(raw, bytes);
-    WriteRegister(bytes.data(), length);
-}
-
-std::string StringRegNode::InternalGetString(bool, bool ignoreCache) {
-    std::vector<uint8_t> scratch;
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
-    size_t end = 0;
-    while (end < bytes.size() && bytes[end] != 0)
-        ++end;
-    return std::string(reinterpret_cast<const char*>(bytes.data()), end);
-}
-
-void StringRegNode::InternalSetString(const std::string& value, bool) {
-    int64_t length = InternalLength();
-    if (value.size() > static_cast<size_t>(length))
-        Fail<GenICam::OutOfRangeException>(
-            "SetValue", FormatText("String of %zu characters does not fit %lld bytes", value.size(),
-                                   static_cast<long long>(length)));
-    std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
-    std::memcpy(bytes.data(), value.data(), value.size());
-    WriteRegister(bytes.data(), length);
-}
-
-void StringRegNode::InternalFromString(const std::string& text, bool verify) {
-    // Text given as text keeps room for its terminator.
-    const int64_t length = InternalLength();
-    if (static_cast<int64_t>(text.size()) >= length)
-        Fail<GenICam::OutOfRangeException>(
-            "FromString", FormatText("String of %zu characters and its terminator do not fit %lld bytes",
-                                     text.size(), static_cast<long long>(length)));
-    InternalSetString(text, verify);
-}
-
-void StringRegNode::SetValue(const gcstring& value, bool verify) {
-    Scope scope(this);
-    CheckWritable("SetValue");
-    InternalSetString(value, verify);
-}
-
-gcstring StringRegNode::GetValue(bool verify, bool ignoreCache) {
-    Scope scope(this);
-    CheckReadable("GetValue");
-    return InternalGetString(verify, ignoreCache);
-}
-
-int64_t StringRegNode::GetMaxLength() {
-    Scope scope(this);
-    return InternalLength();
 }
 
 }  // namespace Impl

@@ -1,6 +1,7 @@
-#include <cstring>
+#include "engine/nodes/Port.h"
 
-#include "engine/NodeKinds.h"
+#include "engine/Linker.h"
+#include "engine/NodeMap.h"
 
 namespace GenApi {
 namespace Impl {

@@ -1,6 +1,10 @@
+#include "engine/nodes/RegisterBase.h"
+
 #include <cstring>
 
-#include "engine/NodeKinds.h"
+#include "engine/Linker.h"
+#include "engine/NodeMap.h"
+#include "engine/nodes/Port.h"
 
 namespace GenApi {
 namespace Impl {
