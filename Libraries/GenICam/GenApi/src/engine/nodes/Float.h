@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Features.h"
+#include "engine/faces/FloatFeature.h"
 
 namespace GenApi {
 namespace Impl {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Features.h"
+#include "engine/faces/FloatFeature.h"
 #include "engine/nodes/RegisterBase.h"
 
 namespace GenApi {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Features.h"
+#include "engine/faces/IntegerFeature.h"
 #include "engine/nodes/ConverterBase.h"
 
 namespace GenApi {

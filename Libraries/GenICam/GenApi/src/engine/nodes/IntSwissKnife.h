@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Features.h"
+#include "engine/faces/IntegerFeature.h"
 #include "engine/nodes/FormulaContext.h"
 
 namespace GenApi {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/Features.h"
+#include "engine/faces/FloatFeature.h"
 #include "engine/nodes/FormulaContext.h"
 
 namespace GenApi {
