@@ -1,160 +1,84 @@
 #pragma once
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <limits>
+#include <string>
 
-#include "GenApi/IInteger.h"
-#include "engine/Linker.h"
-#include "engine/Node.h"
-#include "engine/NodeMap.h"
+#include "engine/faces/NumberFeature.h"
 
 namespace GenApi {
 namespace Impl {
 
-// The IInteger face of a node kind: locking, access checks, verification and text conversion
-// around the kind's Internal* rules.
+// The IInteger face of a node kind: what integers add to the shared number face, namely steps
+// of Inc from Min, and the representations (hexadecimal, IPv4 and MAC addresses) in texts.
 template <class Base>
-class IntegerFeature : public Base, public virtual IInteger {
+class IntegerFeature : public NumberFeature<int64_t, Base> {
 public:
-    using Base::Base;
+    using NumberFeature<int64_t, Base>::NumberFeature;
 
-    void SetValue(int64_t value, bool verify = true) override {
-        Scope scope(this);
-        this->CheckWritable("SetValue");
-        if (verify)
-            CheckRange(value, "SetValue");
-        this->InternalSetInt(value, verify);
-    }
-    int64_t GetValue(bool verify = false, bool ignoreCache = false) override {
-        Scope scope(this);
-        this->CheckReadable("GetValue");
-        return this->InternalGetInt(verify, ignoreCache);
-    }
-    int64_t GetMin() override {
-        Scope scope(this);
-        return EffectiveMin();
-    }
-    int64_t GetMax() override {
-        Scope scope(this);
-        return EffectiveMax();
-    }
     EIncMode GetIncMode() override { return fixedIncrement; }
     int64_t GetInc() override {
         Scope scope(this);
         int64_t inc = this->InternalGetIntInc();
         return inc > 0 ? inc : 1;
     }
-    int64_autovector_t GetListOfValidValues(bool = true) override { return int64_autovector_t(); }
-    ERepresentation GetRepresentation() override { return m_representation; }
-    gcstring GetUnit() override { return m_unit; }
-    void ImposeMin(int64_t value) override {
-        Scope scope(this);
-        m_imposedMin = value;
-        this->m_map.NotifyChanged(this);
-    }
-    void ImposeMax(int64_t value) override {
-        Scope scope(this);
-        m_imposedMax = value;
-        this->m_map.NotifyChanged(this);
-    }
-    EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+    gcstring GetUnit() override { return this->m_unit; }
 
 protected:
-    int64_t EffectiveMin() {
-        int64_t low = this->InternalGetIntMin();
-        return low < m_imposedMin ? m_imposedMin : low;
-    }
-    int64_t EffectiveMax() {
-        int64_t high = this->InternalGetIntMax();
-        return high > m_imposedMax ? m_imposedMax : high;
-    }
-    void CheckRange(int64_t value, const char* operation) {
-        int64_t low = EffectiveMin();
-        if (value < low)
-            this->template Fail<GenICam::OutOfRangeException>(
-                operation, FormatText("Value %lld must be greater than or equal to Min %lld",
-                                      static_cast<long long>(value), static_cast<long long>(low)));
-        int64_t high = EffectiveMax();
-        if (value > high)
-            this->template Fail<GenICam::OutOfRangeException>(
-                operation, FormatText("Value %lld must be smaller than or equal to Max %lld",
-                                      static_cast<long long>(value), static_cast<long long>(high)));
+    void CheckIncrement(int64_t value, int64_t low, const char* operation) override {
         int64_t inc = this->InternalGetIntInc();
-        if (inc > 1) {
-            // Unsigned arithmetic: value - low may not fit a signed 64-bit number.
-            uint64_t distance = static_cast<uint64_t>(value) - static_cast<uint64_t>(low);
-            if (distance % static_cast<uint64_t>(inc) != 0)
-                this->template Fail<GenICam::OutOfRangeException>(
-                    operation, FormatText("Value %lld must be equal to Min %lld plus a multiple of Inc %lld",
-                                          static_cast<long long>(value), static_cast<long long>(low),
-                                          static_cast<long long>(inc)));
-        }
+        if (inc <= 1)
+            return;
+        // Unsigned arithmetic: value - low may not fit a signed 64-bit number.
+        uint64_t distance = static_cast<uint64_t>(value) - static_cast<uint64_t>(low);
+        if (distance % static_cast<uint64_t>(inc) != 0)
+            this->template Fail<GenICam::OutOfRangeException>(
+                operation, FormatText("Value %lld must be equal to Min %lld plus a multiple of Inc %lld",
+                                      static_cast<long long>(value), static_cast<long long>(low),
+                                      static_cast<long long>(inc)));
     }
     std::string InternalToString(bool verify, bool ignoreCache) override {
         int64_t value = this->InternalGetInt(verify, ignoreCache);
-        if (m_representation == HexNumber)
+        const ERepresentation representation = this->m_representation;
+        if (representation == HexNumber)
             return FormatText("0x%llx", static_cast<unsigned long long>(value));
-        if (m_representation == IPV4Address && value >= 0 && value <= 0xFFFFFFFFLL)
+        if (representation == IPV4Address && value >= 0 && value <= 0xFFFFFFFFLL)
             return FormatText("%u.%u.%u.%u", unsigned(value >> 24) & 255, unsigned(value >> 16) & 255,
                               unsigned(value >> 8) & 255, unsigned(value) & 255);
-        if (m_representation == MACAddress && value >= 0 && value <= 0xFFFFFFFFFFFFLL)
+        if (representation == MACAddress && value >= 0 && value <= 0xFFFFFFFFFFFFLL)
             return FormatText("%02x:%02x:%02x:%02x:%02x:%02x", unsigned(value >> 40) & 255,
                               unsigned(value >> 32) & 255, unsigned(value >> 24) & 255,
                               unsigned(value >> 16) & 255, unsigned(value >> 8) & 255, unsigned(value) & 255);
         return std::to_string(value);
     }
-    void InternalFromString(const std::string& text, bool verify) override {
-        int64_t value;
-        if (!ParseIntegerText(text, value))
-            this->template Fail<GenICam::InvalidArgumentException>(
-                "FromString", FormatText("Value '%s' is not a valid integer", text.c_str()));
-        if (verify)
-            CheckRange(value, "FromString");
-        this->InternalSetInt(value, verify);
-    }
-    bool ParseIntegerText(const std::string& text, int64_t& value) const {
+    // A number, or an address written the way its representation shows it.
+    bool ParseText(const std::string& text, int64_t& value) const override {
         if (ParseInt64(text.c_str(), value))
             return true;
         unsigned parts[6];
         char tail;
-        if (m_representation == IPV4Address && std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0],
-                                                           &parts[1], &parts[2], &parts[3], &tail) == 4) {
-            value = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (parts[i] > 255)
-                    return false;
-                value = (value << 8) | parts[i];
-            }
-            return true;
-        }
-        if (m_representation == MACAddress &&
+        const ERepresentation representation = this->m_representation;
+        if (representation == IPV4Address && std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1],
+                                                         &parts[2], &parts[3], &tail) == 4)
+            return JoinBytes(parts, 4, value);
+        if (representation == MACAddress &&
             std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &parts[0], &parts[1], &parts[2], &parts[3],
-                        &parts[4], &parts[5], &tail) == 6) {
-            value = 0;
-            for (int i = 0; i < 6; ++i) {
-                if (parts[i] > 255)
-                    return false;
-                value = (value << 8) | parts[i];
-            }
-            return true;
-        }
+                        &parts[4], &parts[5], &tail) == 6)
+            return JoinBytes(parts, 6, value);
         return false;
     }
-    bool ReadElement(const pugi::xml_node& element, Linker& linker) override {
-        const El id = linker.Current();
-        if (id == El::Representation)
-            return m_representation = linker.ParseRepresentation(this, element, m_representation), true;
-        if (id == El::Unit)
-            return m_unit = linker.Text(element), true;
-        return Base::ReadElement(element, linker);
-    }
 
-    ERepresentation m_representation = _UndefinedRepresentation;
-    const char* m_unit = "";
-    int64_t m_imposedMin = INT64_MIN;
-    int64_t m_imposedMax = INT64_MAX;
+private:
+    // The bytes of an address, most significant first; false when a part is no byte.
+    static bool JoinBytes(const unsigned* parts, int count, int64_t& value) {
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (parts[i] > 255)
+                return false;
+            value = (value << 8) | parts[i];
+        }
+        return true;
+    }
 };
 
 }  // namespace Impl
