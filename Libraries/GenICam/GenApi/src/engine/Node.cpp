@@ -73,9 +73,6 @@ double NumberRef::ReferencedFloat(bool ignoreCache) const {
     return node->InternalGetFloat(false, ignoreCache);
 }
 
-Node::Node(NodeMap& map, uint32_t id, const char* name, pugi::xml_node xml)
-    : m_map(map), m_id(id), m_name(name), m_xml(xml) {}
-
 gcstring Node::GetName(bool fullQualified) const {
     if (!fullQualified)
         return m_name;

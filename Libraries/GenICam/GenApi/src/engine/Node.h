@@ -84,7 +84,9 @@ enum class LinkRole { Value, Access, Invalidator, Selected };
 // Base of every node kind: the node's identity, texts and access mode rules.
 class Node : public virtual INode, public virtual ISelector {
 public:
-    Node(NodeMap& map, uint32_t id, const char* name, pugi::xml_node xml);
+    // Inline: every node of a description is made through it.
+    Node(NodeMap& map, uint32_t id, const char* name, pugi::xml_node xml)
+        : m_map(map), m_id(id), m_name(name), m_xml(xml) {}
     ~Node() override = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -7,23 +7,6 @@
 namespace GenApi {
 namespace Impl {
 
-bool ConverterBase::ReadConverterElement(Node* owner, const pugi::xml_node& element, Linker& linker) {
-    if (m_context.ReadElement(owner, element, linker))
-        return true;
-    const El id = linker.Current();
-    if (id == El::FormulaTo)
-        return m_toText = element.child_value(), true;
-    if (id == El::FormulaFrom)
-        return m_fromText = element.child_value(), true;
-    if (id == El::pValue)
-        return m_value = linker.Resolve(owner, element), true;
-    if (id == El::Slope)
-        return m_slope = linker.ParseSlope(owner, element, m_slope), true;
-    if (id == El::IsLinear)
-        return true;
-    return false;
-}
-
 void ConverterBase::PrepareConverter(Node* owner, Linker& linker, FormulaMode mode) {
     if (!m_value)
         linker.Fail(owner, "pValue", "the converter has no pValue");
@@ -32,12 +15,6 @@ void ConverterBase::PrepareConverter(Node* owner, Linker& linker, FormulaMode mo
     FormulaSource sources[] = {{"FormulaTo", m_toText, true, true, &m_to},
                                {"FormulaFrom", m_fromText, true, true, &m_from}};
     m_context.Prepare(owner, linker, mode, sources, 2);
-}
-
-void ConverterBase::CollectConverterLinks(std::vector<Node::Link>& links) const {
-    m_context.CollectLinks(links);
-    if (m_value)
-        links.push_back({m_value, LinkRole::Value, "pValue"});
 }
 
 void ConverterBase::Bounds(double& low, double& high, bool integer) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/Linker.h"
 #include "engine/nodes/FormulaContext.h"
 
 namespace GenApi {
@@ -23,6 +24,30 @@ protected:
     Node* m_value = nullptr;
     ESlope m_slope = Automatic;
 };
+
+// Inline: called for every element of a converter while loading.
+inline bool ConverterBase::ReadConverterElement(Node* owner, const pugi::xml_node& element, Linker& linker) {
+    if (m_context.ReadElement(owner, element, linker))
+        return true;
+    const El id = linker.Current();
+    if (id == El::FormulaTo)
+        return m_toText = element.child_value(), true;
+    if (id == El::FormulaFrom)
+        return m_fromText = element.child_value(), true;
+    if (id == El::pValue)
+        return m_value = linker.Resolve(owner, element), true;
+    if (id == El::Slope)
+        return m_slope = linker.ParseSlope(owner, element, m_slope), true;
+    if (id == El::IsLinear)
+        return true;
+    return false;
+}
+
+inline void ConverterBase::CollectConverterLinks(std::vector<Node::Link>& links) const {
+    m_context.CollectLinks(links);
+    if (m_value)
+        links.push_back({m_value, LinkRole::Value, "pValue"});
+}
 
 }  // namespace Impl
 }  // namespace GenApi

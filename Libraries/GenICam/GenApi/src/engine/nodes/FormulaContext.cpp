@@ -329,12 +329,6 @@ void FormulaContext::Prepare(Node* node, Linker& linker, FormulaMode mode, Formu
                     *sources[i].bound);
 }
 
-void FormulaContext::CollectLinks(std::vector<Node::Link>& links) const {
-    for (const Declaration& declaration : declarations)
-        if (declaration.kind == Declaration::Variable)
-            links.push_back({declaration.node, LinkRole::Value, "pVariable"});
-}
-
 EAccessMode FormulaContext::InputAccess(const BoundFormula& formula) const {
     EAccessMode access = RO;
     for (uint32_t slot = formula.first; slot != formula.first + formula.count; ++slot) {

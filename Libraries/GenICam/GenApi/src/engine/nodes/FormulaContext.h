@@ -114,5 +114,11 @@ private:
     uint32_t m_constantCount = 0;
 };
 
+inline void FormulaContext::CollectLinks(std::vector<Node::Link>& links) const {
+    for (const Declaration& declaration : declarations)
+        if (declaration.kind == Declaration::Variable)
+            links.push_back({declaration.node, LinkRole::Value, "pVariable"});
+}
+
 }  // namespace Impl
 }  // namespace GenApi
