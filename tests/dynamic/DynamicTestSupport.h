@@ -42,4 +42,11 @@ Info* WithEntries(Info* info, std::initializer_list<const char*> names) {
     return info;
 }
 
+// The description's text from the factory's text Create, without the trial load.
+inline std::string Text(LxGenICamLib::DynamicFactory& factory) {
+    LxString text;
+    factory.Create(text, false);
+    return text.str();
+}
+
 }  // namespace dynamic_test

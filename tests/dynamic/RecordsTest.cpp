@@ -106,4 +106,63 @@ TEST(ParameterInfo, RecordsDestroyWhatTheyOwnThroughTheBase) {
     EXPECT_EQ(2 + 1 + 3 + 1, deaths);
 }
 
+// A register that keeps nothing it is not given: without IOpsBuilder it takes no operations.
+class BareRegister : public WdUtilsLib::Device::IRegisterFloating {
+public:
+    std::string GetName() const override { return "Bare"; }
+    uint32_t GetAddress() const override { return m_address; }
+    uint64_t GetLength() const override { return 4; }
+    bool IsReadable() const override { return true; }
+    bool IsWritable() const override { return true; }
+    std::string GetAccessString() const override { return "RW"; }
+    QoUtilsLib::Result Read(void*, uint32_t, uint32_t) override { return QoUtilsLib::Result(); }
+    QoUtilsLib::Result Write(const void*, uint32_t, uint32_t) override { return QoUtilsLib::Result(); }
+    void SetAddress(uint32_t address) override { m_address = address; }
+
+private:
+    uint32_t m_address = 0;
+};
+
+struct BareRegisters : INodeMapRegisterFactory {
+    WdUtilsLib::Device::IRegister* CreateRegister(uint32_t, const std::string&,
+                                                  WdUtilsLib::Device::IErrorHandler*) override {
+        return new BareRegister;
+    }
+    WdUtilsLib::Device::IRegister* CreateEnumRegister(uint32_t, const std::string&,
+                                                      WdUtilsLib::Device::IErrorHandler*) override {
+        return new BareRegister;
+    }
+};
+
+TEST(ParameterInfo, OperationsHandedToARegisterLiveWithItAndOthersDieWithTheirRecord) {
+    struct Row {
+        const char* name;
+        INodeMapRegisterFactory* registers;
+        int deathsAfterAdding;  // of the three operations of each of the two records
+    };
+    MemoryRegisterFactory memory;
+    BareRegisters bare;
+    const Row rows[] = {{"memory registers take them", &memory, 0},
+                        {"registers without builders", &bare, 6},
+                        {"no register factory", nullptr, 6}};
+    for (const Row& row : rows) {
+        int deaths = 0;
+        {
+            DynamicFactory factory(row.registers, nullptr, nullptr);
+            auto* integer = Named<IntegerInfo>("Width");
+            integer->OperationsA.push_back(new CountedOperation(&deaths));
+            integer->OperationsA.push_back(new CountedOperation(&deaths));
+            integer->OperationsB.push_back(new CountedOperation(&deaths));
+            factory.AddInteger(integer);
+            auto* mode = WithEntries(Named<EnumInfo>("Mode"), {"A", "B"});
+            mode->Operations.push_back(new CountedOperation(&deaths));
+            for (EnumEntryInfo* entry : mode->Entries)
+                entry->Operations.push_back(new CountedOperation(&deaths));
+            factory.AddEnum(mode);
+            EXPECT_EQ(row.deathsAfterAdding, deaths) << row.name;
+        }
+        EXPECT_EQ(6, deaths) << row.name;  // the factory's register map took the registers with it
+    }
+}
+
 }  // namespace
