@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WdUtilsLib/EnumEntry.h"
@@ -177,6 +178,38 @@ TEST(MemoryRegister, EntryOperationsRunWhenAWriteSelectsTheirEntry) {
     EXPECT_FALSE(WriteU32(mode, 3).IsOK());
     ReadU32(mode);
     EXPECT_EQ((std::vector<std::string>{"Entry2", "Entry0"}), ran);
+}
+
+TEST(MemoryRegister, RegistersOfOneDeviceChangeTogetherUnderOneLock) {
+    // Each write to a trigger register adds its value to a shared total in its operation; threads
+    // writing at once must lose no addition, and lookups by name meanwhile see every register.
+    RegisterMap map;
+    auto lock = std::make_shared<std::recursive_mutex>();
+    auto* total = new MemoryRegister("Total", 8, nullptr, lock);
+    ASSERT_TRUE(map.AddDynamic(total).IsOK());
+    const int kThreads = 4;
+    const int kWrites = 500;
+    std::vector<MemoryRegister*> triggers;
+    for (int t = 0; t < kThreads; ++t) {
+        auto* trigger = new MemoryRegister("Trigger" + std::to_string(t), 4, nullptr, lock);
+        trigger->AddOperationB(OnWrite(
+            [](OperationContext& c) { c.SetInteger("Total", c.GetInteger("Total") + c.GetInteger()); }));
+        ASSERT_TRUE(map.AddDynamic(trigger).IsOK());
+        triggers.push_back(trigger);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kWrites; ++i) {
+                EXPECT_TRUE(WriteU32(*triggers[t], 1).IsOK());
+                EXPECT_EQ(triggers[(t + 1) % kThreads],
+                          map.GetByName("Trigger" + std::to_string((t + 1) % kThreads)));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(static_cast<uint64_t>(kThreads * kWrites), total->GetInteger());
 }
 
 TEST(RegisterValue, NumbersAndTextsInTheRegistersBytes) {

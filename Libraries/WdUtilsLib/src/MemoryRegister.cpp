@@ -22,10 +22,17 @@ MemoryRegister::MemoryRegister(const std::string& name, uint32_t length, IErrorH
       m_length(length),
       m_bigEndian(bigEndian),
       m_errorHandler(errorHandler),
-      m_lock(deviceLock ? std::move(deviceLock) : std::make_shared<std::recursive_mutex>()),
-      m_bytes(length, 0) {}
+      m_lock(deviceLock ? std::move(deviceLock) : std::make_shared<std::recursive_mutex>()) {}
 
 MemoryRegister::~MemoryRegister() = default;
+
+std::vector<uint8_t>& MemoryRegister::Bytes() const {
+    // Made at the first use: a device is built from thousands of registers, most of which are
+    // read or written only later, if ever.
+    if (m_bytes.size() != m_length)
+        m_bytes.assign(m_length, 0);
+    return m_bytes;
+}
 
 std::string MemoryRegister::GetAccessString() const {
     return AccessString(m_readable, m_writable);
@@ -80,7 +87,7 @@ QoUtilsLib::Result MemoryRegister::Run(const Operations& list, OperationContext&
 QoUtilsLib::Result MemoryRegister::RunEntryOperations(OperationContext& context) {
     if (m_entries.empty())
         return QoUtilsLib::Result();
-    const uint64_t value = RegisterValue::GetInteger(m_bytes, m_bigEndian);
+    const uint64_t value = RegisterValue::GetInteger(Bytes(), m_bigEndian);
     for (const std::unique_ptr<EnumEntry>& entry : m_entries) {
         if (entry->Value != value)
             continue;
@@ -104,16 +111,16 @@ QoUtilsLib::Result MemoryRegister::Read(void* buffer, uint32_t length, uint32_t 
     if (!result.IsOK())
         return Report(std::move(result));
     if (!m_before.empty()) {
-        OperationContext context(*this, m_bytes, OperationContext::Access::Read,
+        OperationContext context(*this, Bytes(), OperationContext::Access::Read,
                                  OperationContext::Stage::Before);
         result = Run(m_before, context);
         if (!result.IsOK())
             return Report(std::move(result));
     }
     if (length)
-        std::memcpy(buffer, m_bytes.data() + offset, length);
+        std::memcpy(buffer, Bytes().data() + offset, length);
     if (!m_after.empty()) {
-        OperationContext context(*this, m_bytes, OperationContext::Access::Read,
+        OperationContext context(*this, Bytes(), OperationContext::Access::Read,
                                  OperationContext::Stage::After);
         result = Run(m_after, context);
         if (!result.IsOK())
@@ -130,7 +137,7 @@ QoUtilsLib::Result MemoryRegister::Write(const void* buffer, uint32_t length, ui
     QoUtilsLib::Result result = CheckRange("Writing", length, offset);
     if (!result.IsOK())
         return Report(std::move(result));
-    std::vector<uint8_t> proposed = m_bytes;
+    std::vector<uint8_t> proposed = Bytes();
     if (length)
         std::memcpy(proposed.data() + offset, buffer, length);
     if (!m_before.empty()) {
@@ -141,15 +148,15 @@ QoUtilsLib::Result MemoryRegister::Write(const void* buffer, uint32_t length, ui
             return Report(std::move(result));
     }
     // proposed holds the previous bytes from here on, for a refusal after the store.
-    m_bytes.swap(proposed);
+    Bytes().swap(proposed);
     if (m_after.empty() && m_entries.empty())
         return QoUtilsLib::Result();
-    OperationContext context(*this, m_bytes, OperationContext::Access::Write, OperationContext::Stage::After);
+    OperationContext context(*this, Bytes(), OperationContext::Access::Write, OperationContext::Stage::After);
     result = Run(m_after, context);
     if (result.IsOK())
         result = RunEntryOperations(context);
     if (!result.IsOK()) {
-        m_bytes.swap(proposed);
+        Bytes().swap(proposed);
         return Report(std::move(result));
     }
     return QoUtilsLib::Result();
@@ -197,7 +204,7 @@ const EnumEntry* MemoryRegister::GetEntry(size_t index) const {
 
 std::vector<uint8_t> MemoryRegister::GetBytes() const {
     Lock lock(*m_lock);
-    return m_bytes;
+    return Bytes();
 }
 
 void MemoryRegister::SetBytes(const std::vector<uint8_t>& bytes) {
@@ -205,42 +212,42 @@ void MemoryRegister::SetBytes(const std::vector<uint8_t>& bytes) {
         throw std::invalid_argument("Register " + m_name + " has " + std::to_string(m_length) +
                                     " bytes, not " + std::to_string(bytes.size()));
     Lock lock(*m_lock);
-    m_bytes = bytes;
+    Bytes() = bytes;
 }
 
 uint64_t MemoryRegister::GetInteger() const {
     Lock lock(*m_lock);
-    return RegisterValue::GetInteger(m_bytes, m_bigEndian);
+    return RegisterValue::GetInteger(Bytes(), m_bigEndian);
 }
 
 int64_t MemoryRegister::GetSignedInteger() const {
     Lock lock(*m_lock);
-    return RegisterValue::GetSignedInteger(m_bytes, m_bigEndian);
+    return RegisterValue::GetSignedInteger(Bytes(), m_bigEndian);
 }
 
 void MemoryRegister::SetInteger(uint64_t value) {
     Lock lock(*m_lock);
-    RegisterValue::SetInteger(m_bytes, value, m_bigEndian);
+    RegisterValue::SetInteger(Bytes(), value, m_bigEndian);
 }
 
 double MemoryRegister::GetFloat() const {
     Lock lock(*m_lock);
-    return RegisterValue::GetFloat(m_bytes, m_bigEndian);
+    return RegisterValue::GetFloat(Bytes(), m_bigEndian);
 }
 
 void MemoryRegister::SetFloat(double value) {
     Lock lock(*m_lock);
-    RegisterValue::SetFloat(m_bytes, value, m_bigEndian);
+    RegisterValue::SetFloat(Bytes(), value, m_bigEndian);
 }
 
 std::string MemoryRegister::GetString() const {
     Lock lock(*m_lock);
-    return RegisterValue::GetString(m_bytes);
+    return RegisterValue::GetString(Bytes());
 }
 
 void MemoryRegister::SetString(const std::string& text) {
     Lock lock(*m_lock);
-    RegisterValue::SetString(m_bytes, text);
+    RegisterValue::SetString(Bytes(), text);
 }
 
 }  // namespace Device

@@ -10,7 +10,7 @@ class IRegisterInfo;
 // Hears of the accesses that a device's registers refused or failed, with the reason.
 class IErrorHandler {
 public:
-    virtual ~IErrorHandler() = default;
+    virtual ~IErrorHandler();
     virtual void OnError(const IRegisterInfo& reg, const QoUtilsLib::Result& error) = 0;
 };
 

@@ -12,7 +12,7 @@ class OperationContext;
 // does). An error result refuses the access; the port reports it to the node map.
 class IOperation {
 public:
-    virtual ~IOperation() = default;
+    virtual ~IOperation();
     virtual QoUtilsLib::Result Execute(OperationContext& context) = 0;
 };
 

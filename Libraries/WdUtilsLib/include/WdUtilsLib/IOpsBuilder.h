@@ -10,7 +10,7 @@ class IOperation;
 // A register that takes operation objects. It owns each one it is given, also when it refuses it.
 class IOpsBuilder {
 public:
-    virtual ~IOpsBuilder() = default;
+    virtual ~IOpsBuilder();
     // Operations run before an access takes effect: on a read, before the bytes are handed out (to
     // compute them); on a write, before the new bytes are stored (to check or adjust them).
     virtual QoUtilsLib::Result AddOperationA(IOperation* operation) = 0;

@@ -11,7 +11,7 @@ struct EnumEntry;
 // An enumeration register that takes operation objects and its entries; it owns what it is given.
 class IOpsEnumBuilder {
 public:
-    virtual ~IOpsEnumBuilder() = default;
+    virtual ~IOpsEnumBuilder();
     // Operations of the enumeration as a whole, run before each access takes effect (as the first
     // list of IOpsBuilder).
     virtual QoUtilsLib::Result AddOperation(IOperation* operation) = 0;

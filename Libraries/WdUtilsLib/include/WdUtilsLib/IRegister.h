@@ -13,6 +13,8 @@ class IRegisterMap;
 // A register of a device: bytes that a port reads and writes.
 class IRegister : public IRegisterInfo {
 public:
+    ~IRegister() override;
+
     // Copies length bytes, starting offset bytes into the register, to or from buffer. A failure
     // (the register cannot be used that way, the range does not fit, the device refuses) is an
     // error result; nothing is thrown.

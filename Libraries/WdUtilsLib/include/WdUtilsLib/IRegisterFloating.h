@@ -11,6 +11,7 @@ namespace Device {
 // map for a dynamic one.
 class IRegisterFloating : public IRegister {
 public:
+    ~IRegisterFloating() override;
     virtual void SetAddress(uint32_t address) = 0;
 };
 

@@ -9,7 +9,7 @@ namespace Device {
 // What describes a register: its name, where it sits, how long it is and how it may be used.
 class IRegisterInfo {
 public:
-    virtual ~IRegisterInfo() = default;
+    virtual ~IRegisterInfo();
 
     virtual std::string GetName() const = 0;
     virtual uint32_t GetAddress() const = 0;

@@ -15,7 +15,7 @@ class IRegisterFloating;
 // itself; a register it refuses stays with the caller.
 class IRegisterMap {
 public:
-    virtual ~IRegisterMap() = default;
+    virtual ~IRegisterMap();
 
     // Takes the register at its own address; refused when it overlaps a register of the map or
     // runs past the end of the 32-bit address space.

@@ -94,7 +94,9 @@ private:
     std::atomic<bool> m_readable{true};
     std::atomic<bool> m_writable{true};
     std::atomic<IRegisterMap*> m_map{nullptr};
-    std::vector<uint8_t> m_bytes;
+    // The register's bytes, once made (under the lock).
+    std::vector<uint8_t>& Bytes() const;
+    mutable std::vector<uint8_t> m_bytes;
     Operations m_before;
     Operations m_after;
     std::vector<std::unique_ptr<EnumEntry>> m_entries;

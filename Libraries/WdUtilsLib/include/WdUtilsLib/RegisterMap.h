@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -36,18 +35,22 @@ public:
 
 private:
     struct Span {
+        uint64_t start;
         uint64_t end;  // one past the last byte; a register of no bytes still holds its address
         IRegister* reg;
     };
     // The register whose bytes meet [start, end), or null. Under the lock.
-    const Span* Overlap(uint64_t start, uint64_t end, uint64_t& overlapStart) const;
+    const Span* Overlap(uint64_t start, uint64_t end) const;
     QoUtilsLib::Result Insert(IRegister* reg, uint64_t start, uint64_t end);
     static uint64_t End(uint64_t start, uint64_t length) { return start + (length ? length : 1); }
 
     mutable std::mutex m_mutex;
-    std::map<uint64_t, Span> m_byAddress;
+    std::vector<Span> m_byAddress;  // by start; registers are mostly placed after all others
     std::vector<IRegister*> m_inOrder;
-    std::unordered_map<std::string, IRegister*> m_byName;
+    // Names are indexed at the first lookup by name: a device is built from thousands of registers
+    // before its operations first look one up.
+    mutable std::unordered_map<std::string, IRegister*> m_byName;
+    mutable size_t m_named = 0;  // how many of m_inOrder are in m_byName
     uint64_t m_nextDynamic;
 };
 
