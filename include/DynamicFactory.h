@@ -4,6 +4,9 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "GenICamVersion.h"
 #include "IDynamicFactory.h"
@@ -70,8 +73,8 @@ public:
     QoUtilsLib::Result Create(LxGenParameterArray** array, GenApi::CNodeMapRef** nodeMap,
                               GenApi::IPort** port, WdUtilsLib::Device::IRegisterMap** registerMap) override;
 
-    // The description as written so far (all of it after Create).
-    const std::string& GetDocument() const;
+    // The description as written so far (all of it after Create); valid until the next addition.
+    std::string_view GetDocument() const;
 
     QoUtilsLib::Result AddFloatConverter(ConverterInfo* info);
     QoUtilsLib::Result AddFloatSwissKnife(SwissKnifeInfo* info);
@@ -81,7 +84,7 @@ public:
 protected:
     // A category of the description: its features and child categories in the order they came.
     struct Category {
-        std::list<std::string> features;
+        std::vector<std::string> features;
         bool standard = false;
         std::string displayName;
     };
@@ -97,19 +100,22 @@ protected:
 
     void WriteHead();
     void WriteCommon(const ParameterInfo& info, bool streamable);
-    void WriteRegisterNode(const char* kind, const WdUtilsLib::Device::IRegisterInfo* description,
+    void WriteRegisterNode(std::string_view kind, const WdUtilsLib::Device::IRegisterInfo* description,
                            const ParameterInfo& info);
     void WriteRegisterAccess(const WdUtilsLib::Device::IRegisterInfo* description, const ParameterInfo& info);
     void WriteSplit(const IntegerInfo& info);
     void WriteEnumEntry(const EnumEntryInfo& entry, uint32_t position, bool pixelFormat);
     void WriteVariables(const std::list<std::string>& variables, std::string* first, std::string* second);
-    QoUtilsLib::Result AddStringOrRegister(const char* element, const char* valueElement,
+    QoUtilsLib::Result AddStringOrRegister(std::string_view element, std::string_view valueElement,
                                            ParameterInfoSymmetric& info, const std::string& pLength);
-    void WriteConverter(const char* prefix, ConverterInfo& info);
-    void WriteSwissKnife(const char* prefix, SwissKnifeInfo& info);
+    void WriteConverter(std::string_view prefix, ConverterInfo& info);
+    void WriteSwissKnife(std::string_view prefix, SwissKnifeInfo& info);
     void WriteClosing(bool tlParamsLocked);
     std::string PortReference(const ParameterInfo& info);
-    void PlaceInCategory(const ParameterInfo& info);
+    // The last step of an addition: takes the record's name, which is not looked at again.
+    void PlaceInCategory(ParameterInfo& info);
+    // The category's entry, made when missing.
+    Category& Entry(std::string_view name);
 
     void ObtainRegister(const ParameterInfo& info, OperationList* operationsA, OperationList* operationsB,
                         HeldRegister& held);
@@ -121,7 +127,9 @@ protected:
     QoUtilsLib::Result CheckOpen(const char* function) const;
 
     DynamicDocument* document = nullptr;
-    std::map<std::string, Category> categories;
+    std::map<std::string, Category, std::less<>> categories;
+    // Each category path met so far, with its last category: a path met again links nothing new.
+    std::unordered_map<std::string, Category*> placedPaths;
     WdUtilsLib::Device::RegisterMap* registerMap = nullptr;
     DynamicPort* port = nullptr;
     GenApi::CNodeMapRef* nodeMapRef = nullptr;

@@ -21,20 +21,39 @@ bool IsDigit(char c) {
 }  // namespace
 
 DynamicDocument::DynamicDocument() {
-    m_text.reserve(4096);
+    Grow(0);
+}
+
+void DynamicDocument::Grow(size_t length) {
+    // Four times the room, without filling it: a description is written once and grows to
+    // megabytes, so copying less often pays for the room left unused (never touched, so never
+    // paged in).
+    size_t capacity = m_capacity ? m_capacity * 4 : 65536;
+    while (capacity - m_size < length)
+        capacity *= 4;
+    std::unique_ptr<char[]> data(new char[capacity + 1]);
+    if (m_size)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+const char* DynamicDocument::CText() const {
+    m_data[m_size] = '\0';
+    return m_data.get();
 }
 
 DynamicDocument& DynamicDocument::operator<<(int64_t value) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    m_text.append(digits, end.ptr);
+    Append(digits, static_cast<size_t>(end.ptr - digits));
     return *this;
 }
 
 DynamicDocument& DynamicDocument::operator<<(uint64_t value) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    m_text.append(digits, end.ptr);
+    Append(digits, static_cast<size_t>(end.ptr - digits));
     return *this;
 }
 
@@ -47,22 +66,21 @@ DynamicDocument& DynamicDocument::operator<<(double value) {
         for (char* c = digits; c != end.ptr; ++c)
             if (IsSmall(*c))
                 *c = static_cast<char>(*c - 'a' + 'A');
-    m_text.append(digits, end.ptr);
+    Append(digits, static_cast<size_t>(end.ptr - digits));
     return *this;
 }
 
 void DynamicDocument::Hex(uint64_t value, int width, bool capitals) {
     const char* const letters = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[16];
+    char digits[32];
     int count = 0;
     do {
-        digits[count++] = letters[value & 0xF];
+        digits[sizeof digits - 1 - count++] = letters[value & 0xF];
         value >>= 4;
     } while (value);
-    for (int fill = count; fill < width; ++fill)
-        m_text += '0';
-    while (count)
-        m_text += digits[--count];
+    while (count < width && count < static_cast<int>(sizeof digits))
+        digits[sizeof digits - 1 - count++] = '0';
+    Append(digits + sizeof digits - count, static_cast<size_t>(count));
 }
 
 void DynamicDocument::Address(uint64_t address) {
@@ -75,24 +93,24 @@ void DynamicDocument::PortId(int64_t id) {
 }
 
 void DynamicDocument::Formula(const std::string& formula) {
-    for (char c : formula) {
-        switch (c) {
-            case '&':
-                m_text += "&amp;";
-                break;
-            case '>':
-                m_text += "&gt;";
-                break;
-            case '<':
-                m_text += "&lt;";
-                break;
-            default:
-                m_text += c;
-        }
+    size_t start = 0;
+    for (size_t i = 0; i < formula.size(); ++i) {
+        const char c = formula[i];
+        if (c != '&' && c != '>' && c != '<')
+            continue;
+        Append(formula.data() + start, i - start);
+        if (c == '&')
+            *this << "&amp;";
+        else if (c == '>')
+            *this << "&gt;";
+        else
+            *this << "&lt;";
+        start = i + 1;
     }
+    Append(formula.data() + start, formula.size() - start);
 }
 
-const char* DynamicDocument::VisibilityName(uint32_t code) {
+std::string_view DynamicDocument::VisibilityName(uint32_t code) {
     switch (code) {
         case 1:
             return "Expert";
@@ -120,13 +138,17 @@ std::string DynamicDocument::Cleaned(const std::string& text) {
     return cleaned;
 }
 
-std::string DynamicDocument::DisplayName(const std::string& name, const std::string& category) {
-    std::string words = name;
+namespace {
+
+// The display name of name in category, written to out, which has room for twice the name's
+// length plus 11 bytes (a space at most before each character, or "GigE Vision").
+size_t MakeDisplayName(std::string_view name, std::string_view category, char* out) {
+    std::string_view words = name;
     if (!category.empty()) {
         const size_t slash = category.rfind('\\');
-        const std::string last = slash == std::string::npos ? category : category.substr(slash + 1);
+        const std::string_view last = slash == std::string_view::npos ? category : category.substr(slash + 1);
         // The category's first word, which features in it often repeat at their start.
-        std::string prefix;
+        std::string_view prefix;
         if (last == "GigEVision") {
             prefix = "Gev";
         } else if (!last.empty()) {
@@ -136,39 +158,55 @@ std::string DynamicDocument::DisplayName(const std::string& name, const std::str
             prefix = last.substr(0, end);
         }
         if (prefix.size() < words.size() && prefix != "Acquisition" && prefix != "Source" &&
-            words.compare(0, prefix.size(), prefix) == 0)
-            words.erase(0, prefix.size());
+            words.substr(0, prefix.size()) == prefix)
+            words.remove_prefix(prefix.size());
     }
-    if (words == "GigEVision")
-        return "GigE Vision";
+    if (words == "GigEVision") {
+        std::memcpy(out, "GigE Vision", 11);
+        return 11;
+    }
 
     enum class State { Start, Small, Capital, Other };
     State state = State::Start;
-    std::string result;
-    result.reserve(words.size() + 8);
+    char* const start = out;
     for (size_t i = 0; i < words.size(); ++i) {
         const char c = words[i];
         if (c == '_') {
-            result += ' ';
+            *out++ = ' ';
         } else if (IsSmall(c)) {
-            result += c;
+            *out++ = c;
             state = State::Small;
         } else if (IsCapital(c)) {
             const bool wordStarts =
                 state == State::Small || state == State::Other ||
                 (state == State::Capital && i + 1 < words.size() && IsSmall(words[i + 1]));
             if (wordStarts)
-                result += ' ';
-            result += c;
+                *out++ = ' ';
+            *out++ = c;
             state = State::Capital;
         } else {
             if (state == State::Small || state == State::Capital)
-                result += ' ';
-            result += c;
+                *out++ = ' ';
+            *out++ = c;
             state = State::Other;
         }
     }
+    return static_cast<size_t>(out - start);
+}
+
+}  // namespace
+
+std::string DynamicDocument::DisplayName(std::string_view name, std::string_view category) {
+    std::string result(2 * name.size() + 11, '\0');
+    result.resize(MakeDisplayName(name, category, &result[0]));
     return result;
+}
+
+void DynamicDocument::DisplayNameOf(std::string_view name, std::string_view category) {
+    const size_t room = 2 * name.size() + 11;
+    if (room > m_capacity - m_size)
+        Grow(room);
+    m_size += MakeDisplayName(name, category, m_data.get() + m_size);
 }
 
 }  // namespace LxGenICamLib

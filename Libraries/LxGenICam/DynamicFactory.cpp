@@ -29,7 +29,7 @@ const char* const kSource = "Libraries/LxGenICam/DynamicFactory";
 const char* const kCreate = "LxGenICamLib::DynamicFactory::Create";
 
 // The node that every parameter array of a software device has; no category leads to it.
-const char* const kTLParamsLocked =
+const char kTLParamsLocked[] =
     "  <Category Name = \"TLParamsLockedCategory\">"
     "    <Visibility>Invisible</Visibility>"
     "    <pFeature>TLParamsLocked</pFeature>"
@@ -42,7 +42,7 @@ const char* const kTLParamsLocked =
     "    <Max>1</Max>"
     "  </Integer>";
 
-const char* CacheText(uint32_t code) {
+std::string_view CacheText(uint32_t code) {
     switch (code) {
         case 1:
             return "WriteAround";
@@ -131,10 +131,12 @@ void DynamicFactory::WriteCommon(const ParameterInfo& info, bool streamable) {
         out << "    <ToolTip>" << info.ToolTip << "</ToolTip>\n";
     if (!info.Description.empty())
         out << "    <Description>" << info.Description << "</Description>\n";
-    out << "    <DisplayName>"
-        << (info.DisplayName.empty() ? DynamicDocument::DisplayName(info.Name, info.Category)
-                                     : info.DisplayName)
-        << "</DisplayName>\n";
+    out << "    <DisplayName>";
+    if (info.DisplayName.empty())
+        out.DisplayNameOf(info.Name, info.Category);
+    else
+        out << info.DisplayName;
+    out << "</DisplayName>\n";
     if (info.Visibility != 0)
         out << "    <Visibility>" << DynamicDocument::VisibilityName(info.Visibility) << "</Visibility>\n";
     if (info.IsDeprecated)
@@ -146,9 +148,9 @@ void DynamicFactory::WriteCommon(const ParameterInfo& info, bool streamable) {
     if (!info.pIsLocked.empty())
         out << "    <pIsLocked>" << info.pIsLocked << "</pIsLocked>\n";
     if (info.LocalValue && info.AccessMode != 1) {
-        const char* imposed = info.AccessMode == 0 || info.AccessMode == 999 ? "RO"
-                              : info.AccessMode == 2                         ? "WO"
-                                                                             : "RW";
+        const std::string_view imposed = info.AccessMode == 0 || info.AccessMode == 999 ? "RO"
+                                         : info.AccessMode == 2                         ? "WO"
+                                                                                        : "RW";
         out << "    <ImposedAccessMode>" << imposed << "</ImposedAccessMode>\n";
     }
     if (streamable && info.Streamable)
@@ -195,12 +197,18 @@ void DynamicFactory::WriteRegisterAccess(const WdUtilsLib::Device::IRegisterInfo
         out << "    <pInvalidator>" << invalidator << "</pInvalidator>\n";
 }
 
-void DynamicFactory::WriteRegisterNode(const char* kind, const WdUtilsLib::Device::IRegisterInfo* description,
+void DynamicFactory::WriteRegisterNode(std::string_view kind,
+                                       const WdUtilsLib::Device::IRegisterInfo* description,
                                        const ParameterInfo& info) {
     DynamicDocument& out = *document;
     const bool masked = info.LSB >= 0 && info.MSB >= 0;
-    const std::string element = (masked ? std::string("Masked") : std::string()) + kind + "Reg";
-    out << "  <" << element << " Name=\"" << (description ? description->GetName() : info.Name) << "Reg\">\n";
+    const std::string_view maskedPrefix = masked ? "Masked" : "";
+    out << "  <" << maskedPrefix << kind << "Reg Name=\"";
+    if (description)
+        out << description->GetName();
+    else
+        out << info.Name;
+    out << "Reg\">\n";
     if (!info.pAddress.empty()) {
         out << "    <pAddress>" << info.pAddress << "</pAddress>\n";
     } else {
@@ -220,8 +228,9 @@ void DynamicFactory::WriteRegisterNode(const char* kind, const WdUtilsLib::Devic
             << "    <MSB>" << info.MSB << "</MSB>\n";
     if (info.Sign == 1)
         out << "    <Sign>Signed</Sign>\n";
-    out << "    <Endianess>" << (info.Endianess == 1 ? "BigEndian" : "LittleEndian") << "</Endianess>\n";
-    out << "  </" << element << ">\n";
+    out << "    <Endianess>" << std::string_view(info.Endianess == 1 ? "BigEndian" : "LittleEndian")
+        << "</Endianess>\n";
+    out << "  </" << maskedPrefix << kind << "Reg>\n";
 }
 
 void DynamicFactory::WriteSplit(const IntegerInfo& info) {
@@ -243,6 +252,8 @@ void DynamicFactory::WriteSplit(const IntegerInfo& info) {
 }
 
 void DynamicFactory::Place(const ParameterInfo& info, HeldRegister& held) {
+    if (info.Placement != 0 && info.Placement != 1)
+        return;
     auto* floating = dynamic_cast<WdUtilsLib::Device::IRegisterFloating*>(held.reg);
     if (!floating)
         return;
@@ -261,7 +272,11 @@ void DynamicFactory::ObtainRegister(const ParameterInfo& info, OperationList* op
     held.reg = registerFactory->CreateRegister(info.Length, info.Name, errorHandler);
     if (!held.reg)
         return;
-    if (auto* builder = dynamic_cast<WdUtilsLib::Device::IOpsBuilder*>(held.reg)) {
+    // Without operations there is nothing to give, and no need to ask the register for a builder.
+    const bool someA = operationsA && !operationsA->empty();
+    const bool someB = operationsB && !operationsB->empty();
+    auto* builder = someA || someB ? dynamic_cast<WdUtilsLib::Device::IOpsBuilder*>(held.reg) : nullptr;
+    if (builder) {
         if (operationsA) {
             for (WdUtilsLib::Device::IOperation* operation : *operationsA)
                 builder->AddOperationA(operation);
@@ -282,7 +297,10 @@ bool DynamicFactory::ObtainEnumRegister(EnumInfo& info, HeldRegister& held) {
     held.reg = registerFactory->CreateEnumRegister(4, info.Name, errorHandler);
     if (!held.reg)
         return false;
-    if (auto* builder = dynamic_cast<WdUtilsLib::Device::IOpsEnumBuilder*>(held.reg)) {
+    auto* builder = info.Operations.empty() && info.Entries.empty()
+                        ? nullptr
+                        : dynamic_cast<WdUtilsLib::Device::IOpsEnumBuilder*>(held.reg);
+    if (builder) {
         for (WdUtilsLib::Device::IOperation* operation : info.Operations)
             builder->AddOperation(operation);
         info.Operations.clear();
@@ -303,30 +321,42 @@ bool DynamicFactory::ObtainEnumRegister(EnumInfo& info, HeldRegister& held) {
     return true;
 }
 
-void DynamicFactory::PlaceInCategory(const ParameterInfo& info) {
+DynamicFactory::Category& DynamicFactory::Entry(std::string_view name) {
+    auto found = categories.find(name);
+    if (found == categories.end())
+        found = categories.emplace(std::string(name), Category()).first;
+    return found->second;
+}
+
+void DynamicFactory::PlaceInCategory(ParameterInfo& info) {
     if (info.Category.empty())
         return;
-    std::string parent = "Root";
-    size_t start = 0;
-    while (true) {
-        const size_t slash = info.Category.find('\\', start);
-        std::string segment =
-            info.Category.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        // A category is linked once, under the first parent it was met with. It gets its entry as
-        // it is linked, so that every category a parent lists is written.
-        if (segment != "Root" && categories.find(segment) == categories.end()) {
-            categories[parent].features.push_back(segment);
-            categories[segment];
+    auto placed = placedPaths.find(info.Category);
+    if (placed == placedPaths.end()) {
+        const std::string_view path = info.Category;
+        std::string_view parent = "Root";
+        size_t start = 0;
+        while (true) {
+            const size_t slash = path.find('\\', start);
+            const std::string_view segment =
+                path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+            // A category is linked once, under the first parent it was met with. It gets its entry as
+            // it is linked, so that every category a parent lists is written.
+            if (segment != "Root" && categories.find(segment) == categories.end()) {
+                Entry(parent).features.emplace_back(segment);
+                Entry(segment);
+            }
+            parent = segment;
+            if (slash == std::string_view::npos)
+                break;
+            start = slash + 1;
         }
-        parent = std::move(segment);
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
+        placed = placedPaths.emplace(info.Category, &Entry(parent)).first;
     }
-    Category& leaf = categories[parent];
+    Category& leaf = *placed->second;
     if (info.NameSpace == 0)
         leaf.standard = true;
-    leaf.features.push_back(info.Name);
+    leaf.features.push_back(std::move(info.Name));
     leaf.displayName = info.CategoryDisplayName;
 }
 
@@ -334,15 +364,17 @@ void DynamicFactory::WriteClosing(bool tlParamsLocked) {
     DynamicDocument& out = *document;
     if (tlParamsLocked)
         out << kTLParamsLocked;
-    categories["Root"].standard = true;
+    Entry("Root").standard = true;
     for (const auto& named : categories) {
         const Category& category = named.second;
         out << "  <Category Name=\"" << named.first << "\""
-            << (category.standard ? " NameSpace=\"Standard\"" : "") << ">\n";
-        out << "    <DisplayName>"
-            << (category.displayName.empty() ? DynamicDocument::DisplayName(named.first, std::string())
-                                             : category.displayName)
-            << "</DisplayName>\n";
+            << std::string_view(category.standard ? " NameSpace=\"Standard\"" : "") << ">\n";
+        out << "    <DisplayName>";
+        if (category.displayName.empty())
+            out.DisplayNameOf(named.first, std::string_view());
+        else
+            out << category.displayName;
+        out << "</DisplayName>\n";
         for (const std::string& feature : category.features)
             out << "    <pFeature>" << feature << "</pFeature>\n";
         out << "  </Category>\n";
@@ -367,7 +399,7 @@ void DynamicFactory::WriteClosing(bool tlParamsLocked) {
         << "</RegisterDescription>\n\n";
 }
 
-const std::string& DynamicFactory::GetDocument() const {
+std::string_view DynamicFactory::GetDocument() const {
     return document->Text();
 }
 
@@ -381,13 +413,13 @@ QoUtilsLib::Result DynamicFactory::Create(LxString& text, bool verify) {
     if (!refused.IsOK())
         return refused;
     WriteClosing(false);
-    text = document->Text();
+    text = document->CText();
     if (!verify)
         return QoUtilsLib::Result(LxResultCode::OK);
     std::string message;
     try {
         GenApi::CNodeMapRef trial("Device");
-        trial._LoadXMLFromString(document->Text());
+        trial._LoadXMLFromString(GenICam::gcstring(document->Text().data(), document->Text().size()));
         return QoUtilsLib::Result(LxResultCode::OK);
     } catch (const GenICam::GenericException& e) {
         message = e.GetDescription();
@@ -417,7 +449,7 @@ QoUtilsLib::Result DynamicFactory::Create(LxGenParameterArray** array, GenApi::C
         return refused;
     WriteClosing(true);
     try {
-        nodeMapRef->_LoadXMLFromString(document->Text());
+        nodeMapRef->_LoadXMLFromString(GenICam::gcstring(document->Text().data(), document->Text().size()));
         nodeMapRef->_Connect(port, "Device");
     } catch (const GenICam::GenericException& e) {
         if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))

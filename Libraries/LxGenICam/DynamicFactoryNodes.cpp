@@ -14,11 +14,11 @@ namespace {
 
 const char* const kSource = "Libraries/LxGenICam/DynamicFactory";
 
-const char* NameSpaceAttribute(const ParameterInfo& info) {
+std::string_view NameSpaceAttribute(const ParameterInfo& info) {
     return info.NameSpace == 0 ? " NameSpace=\"Standard\"" : "";
 }
 
-const char* RepresentationText(uint32_t code) {
+std::string_view RepresentationText(uint32_t code) {
     switch (code) {
         case 1:
             return "Logarithmic";
@@ -150,7 +150,8 @@ QoUtilsLib::Result DynamicFactory::AddFloat(FloatInfo* info) {
     return QoUtilsLib::Result(LxResultCode::OK);
 }
 
-QoUtilsLib::Result DynamicFactory::AddStringOrRegister(const char* element, const char* valueElement,
+QoUtilsLib::Result DynamicFactory::AddStringOrRegister(std::string_view element,
+                                                       std::string_view valueElement,
                                                        ParameterInfoSymmetric& info,
                                                        const std::string& pLength) {
     // The register is made even when a value node replaces it.
@@ -248,9 +249,11 @@ void DynamicFactory::WriteEnumEntry(const EnumEntryInfo& entry, uint32_t positio
     // Pixel formats keep their names (Mono8, not Mono 8) unless given a display name.
     if (!entry.DisplayName.empty())
         out << "      <DisplayName>" << entry.DisplayName << "</DisplayName>\n";
-    else if (!pixelFormat)
-        out << "      <DisplayName>" << DynamicDocument::DisplayName(entry.Name, std::string())
-            << "</DisplayName>\n";
+    else if (!pixelFormat) {
+        out << "      <DisplayName>";
+        out.DisplayNameOf(entry.Name, std::string_view());
+        out << "</DisplayName>\n";
+    }
     if (entry.Visibility != 0)
         out << "      <Visibility>" << DynamicDocument::VisibilityName(entry.Visibility) << "</Visibility>\n";
     if (!entry.pIsImplemented.empty())
@@ -385,7 +388,7 @@ void DynamicFactory::WriteVariables(const std::list<std::string>& variables, std
     }
 }
 
-void DynamicFactory::WriteConverter(const char* prefix, ConverterInfo& info) {
+void DynamicFactory::WriteConverter(std::string_view prefix, ConverterInfo& info) {
     DynamicDocument& out = *document;
     out << "  <" << prefix << "Converter Name=\"" << info.Name << "\">\n";
     WriteCommon(info, true);
@@ -404,7 +407,7 @@ void DynamicFactory::WriteConverter(const char* prefix, ConverterInfo& info) {
     PlaceInCategory(info);
 }
 
-void DynamicFactory::WriteSwissKnife(const char* prefix, SwissKnifeInfo& info) {
+void DynamicFactory::WriteSwissKnife(std::string_view prefix, SwissKnifeInfo& info) {
     DynamicDocument& out = *document;
     out << "  <" << prefix << "SwissKnife Name=\"" << info.Name << "\">\n";
     WriteCommon(info, true);

@@ -375,7 +375,7 @@ TEST(SoftwareDevice, AFactoryThatHandedItsDeviceOutAddsAndCreatesNothingMore) {
     DynamicDevice device;
     ASSERT_TRUE(device.Create(factory).IsOK());
     EXPECT_NE(nullptr, device.GetParameterArray()->GetInteger("TLParamsLocked"));
-    const std::string written = factory.GetDocument();
+    const std::string written(factory.GetDocument());
     EXPECT_EQ(LxResultCode::STATE_ERROR, factory.AddInteger(Named<IntegerInfo>("Late")).GetCode());
     DynamicDevice second;
     EXPECT_EQ(LxResultCode::STATE_ERROR, second.Create(factory).GetCode());

@@ -722,7 +722,7 @@ TEST(DynamicDocument, FailedAdditionsLeaveTheDescriptionUntouchedAndDestroyTheir
     for (const auto& row : rows) {
         DynamicFactory factory(&noRegisters, nullptr, nullptr);
         testing_support::LogCapture log;
-        const std::string before = factory.GetDocument();
+        const std::string before(factory.GetDocument());
         int deaths = 0;
         EnumInfo* info = row.boolean ? WithEntries(Named<BooleanInfo>("B", "Cat"), row.entries)
                                      : WithEntries(Named<EnumInfo>("E", "Cat"), row.entries);
