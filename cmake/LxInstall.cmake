@@ -13,13 +13,16 @@ endif()
 install(EXPORT LxGenICamTargets NAMESPACE LxGenICam:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LxGenICam)
 file(WRITE ${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake.in
      "@PACKAGE_INIT@\ninclude(CMakeFindDependencyMacro)\nfind_dependency(Threads)\n"
-     "include(\"\${CMAKE_CURRENT_LIST_DIR}/LxGenICamTargets.cmake\")\n")
+     "include(\"\${CMAKE_CURRENT_LIST_DIR}/LxGenICamTargets.cmake\")\n"
+     "# lx_add_resource: embeds a description in a program or library for NodeMapFactory::CreateResource.\n"
+     "include(\"\${CMAKE_CURRENT_LIST_DIR}/LxResources.cmake\")\n")
 configure_package_config_file(${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake
                               INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LxGenICam)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/LxGenICamConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake ${CMAKE_BINARY_DIR}/LxGenICamConfigVersion.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/LxResources.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LxGenICam)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGenICam.pc.in ${CMAKE_BINARY_DIR}/LxGenICam.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -6,4 +6,6 @@
 #include "LxGenDynamic.h"
 #include "LxGenICamVersion.h"
 #include "LxGenParameters.h"
+#include "LxGenPersistence.h"
 #include "LxGenSources.h"
+#include "LxGenUtilities.h"

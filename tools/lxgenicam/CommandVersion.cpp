@@ -64,7 +64,7 @@ std::vector<LoadedLibrary> FindProjectLibraries() {
 
 }  // namespace
 
-int RunVersion(const std::vector<std::string>& args) {
+int RunVersion(Session&, const std::vector<std::string>& args) {
     if (!args.empty())
         return UsageError("version", "unexpected argument '" + args[0] + "'");
     std::cout << "lxgenicam " << LXGENICAM_VERSION_TEXT << '\n';

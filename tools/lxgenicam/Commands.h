@@ -4,28 +4,43 @@
 #include <vector>
 
 // The subcommands of the lxgenicam tool. A command gets the arguments after its name and returns
-// the process exit code: 0 success, 1 failure, 2 wrong use (see UsageError).
+// the process exit code: 0 success, 1 a failed operation, 2 wrong use (see UsageError).
 namespace LxTool {
 
-using CommandFunction = int (*)(const std::vector<std::string>& args);
+class Session;
+
+using CommandFunction = int (*)(Session& session, const std::vector<std::string>& args);
 
 struct Command {
     const char* name;
     const char* arguments;  // synopsis of the arguments, "" when there are none
     const char* summary;    // one line for the command list
+    const char* details;    // more lines for `<command> --help`, "" when the summary says it all
     CommandFunction run;
 };
 
 // Every command, in the order the help lists them.
 const std::vector<Command>& Commands();
 
+// The command of that name, or null.
+const Command* FindCommand(const std::string& name);
+
 // Prints "lxgenicam <name>: <message>" and the command's usage to standard error; returns 2.
 int UsageError(const char* name, const std::string& message);
+// Prints "lxgenicam: <message>" to standard error; returns 1.
+int Failure(const std::string& message);
 
-// The commands, each in its own Command<Name>.cpp.
-int RunVersion(const std::vector<std::string>& args);
-int RunInfo(const std::vector<std::string>& args);
-int RunTree(const std::vector<std::string>& args);
-int RunAccess(const std::vector<std::string>& args);
+// The commands, each family in its own Command<Family>.cpp.
+int RunVersion(Session& session, const std::vector<std::string>& args);
+int RunTree(Session& session, const std::vector<std::string>& args);
+int RunGet(Session& session, const std::vector<std::string>& args);
+int RunSet(Session& session, const std::vector<std::string>& args);
+int RunExec(Session& session, const std::vector<std::string>& args);
+int RunInfo(Session& session, const std::vector<std::string>& args);
+int RunXml(Session& session, const std::vector<std::string>& args);
+int RunSave(Session& session, const std::vector<std::string>& args);
+int RunLoad(Session& session, const std::vector<std::string>& args);
+int RunScript(Session& session, const std::vector<std::string>& args);
+int RunDiscover(Session& session, const std::vector<std::string>& args);
 
 }  // namespace LxTool

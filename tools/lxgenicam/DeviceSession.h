@@ -1,44 +1,67 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LxGenICam.h"
 
 namespace LxTool {
 
-// Device memory for descriptions opened without a camera: every byte reads 0 until written.
+// Where the device comes from: the global options given before the command.
+struct DeviceOptions {
+    std::string xml;     // --xml FILE|URL: a description over a memory device
+    std::string memory;  // --memory FILE: the memory device's register image, from address 0
+    std::string gev;     // --gev ADDRESS: a GigE Vision device
+};
+
+// Device memory for descriptions opened without a camera: an optional image from address 0 on,
+// and every other byte 0 until written.
 class MemoryDevicePort : public GenApi::IPort {
 public:
     GenApi::EAccessMode GetAccessMode() const override { return GenApi::RW; }
     void Read(void* buffer, int64_t address, int64_t length) override;
     void Write(const void* buffer, int64_t address, int64_t length) override;
+    void SetImage(std::vector<uint8_t> image) { m_image = std::move(image); }
 
 private:
-    std::map<int64_t, uint8_t> m_bytes;
+    std::vector<uint8_t> m_image;
+    std::map<int64_t, uint8_t> m_written;
 };
 
-// A description loaded into a node map over a memory device, with its parameter array.
-class DeviceSession {
+// An open device: its node map and parameter array, and where its description came from.
+class Device {
 public:
-    ~DeviceSession();
-    // Accepts a file path (plain or zipped by its extension) or a location URL ("local:",
-    // "file:", "http:"). Prints why on standard error and returns false on failure.
-    bool Open(const std::string& description);
+    virtual ~Device() = default;
+    virtual LxGenParameterArray& Parameters() = 0;
+    virtual GenApi::INodeMap* NodeMap() = 0;
+    // The description exactly as retrieved (zipped or not). Prints why and returns false when it
+    // cannot be had.
+    virtual bool Description(std::vector<uint8_t>& bytes) = 0;
+};
 
-    LxGenParameterArray& Parameters() { return m_parameters; }
-    GenApi::INodeMap* NodeMap() { return m_nodeMap ? m_nodeMap->_Ptr : nullptr; }
+// The global options and the device they name, opened on first use.
+class Session {
+public:
+    explicit Session(DeviceOptions options) : m_options(std::move(options)) {}
+    ~Session();
+    const DeviceOptions& Options() const { return m_options; }
+    // Prints why on standard error and returns null when the device cannot be opened.
+    Device* OpenDevice();
 
 private:
-    MemoryDevicePort m_port;
-    std::unique_ptr<GenApi::CNodeMapRef> m_nodeMap;
-    LxGenParameterArray m_parameters;
+    DeviceOptions m_options;
+    std::unique_ptr<Device> m_device;
+    bool m_tried = false;
 };
 
 // "integer", "float", ... for a parameter's kind.
-const char* KindName(LxGenParameter& parameter);
+const char* KindName(const LxGenParameter& parameter);
 // "RW", "RO", "WO", "NA" or "NI" for a parameter's access.
-const char* AccessName(LxGenParameter& parameter);
+const char* AccessName(const LxGenParameter& parameter);
+// Reads a whole file; false (with errno set) when it cannot be read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace LxTool

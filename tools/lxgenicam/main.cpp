@@ -1,4 +1,4 @@
-// lxgenicam: command-line access to GenICam descriptions and devices through LxGenICam64.
+// lxgenicam: command-line access to GenICam devices and descriptions through LxGenICam64.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,25 +8,45 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DeviceSession.h"
 #include "QoUtilsLib/Logger.h"
 
 namespace LxTool {
 
 const std::vector<Command>& Commands() {
-    // To add a command: declare its function in Commands.h, implement it in Command<Name>.cpp and
-    // add a row here.
+    // To add a command: declare its function in Commands.h, implement it in Command<Family>.cpp
+    // and add a row here.
     static const std::vector<Command> commands = {
-        {"version", "", "print the version of the tool and of the project libraries it loaded", RunVersion},
-        {"info", "<description>",
-         "load a description (file or location URL) and count its nodes and features", RunInfo},
-        {"tree", "<description>", "list every feature by category with its kind, access and value", RunTree},
-        {"access", "<description> (NAME | NAME=VALUE | NAME!)...",
-         "read, write (NAME=VALUE) or execute (NAME!) features, in order, on a memory device", RunAccess},
+        {"tree", "[--visibility LEVEL]", "list the category tree with each feature's kind, access and value",
+         "  --visibility LEVEL  show features up to Beginner, Expert, Guru (the default) or Invisible\n",
+         RunTree},
+        {"get", "NAME...", "print the value of each feature, one per line", "", RunGet},
+        {"set", "NAME=VALUE...", "write features in order, with the device's range checks", "", RunSet},
+        {"exec", "COMMAND", "execute a command feature", "", RunExec},
+        {"info", "NAME", "print every attribute of a feature: texts, access, range, entries, selectors", "",
+         RunInfo},
+        {"xml", "[FILE]", "write the device's description as retrieved to FILE or standard output", "",
+         RunXml},
+        {"save", "FILE [--mode N]", "save the device's settings to a settings file",
+         "  --mode N  the black-list mode: 0 (the default) to 3 leave out the features listed for that\n"
+         "            mode, any other number every listed feature\n",
+         RunSave},
+        {"load", "FILE", "restore the device's settings from a settings file", "", RunLoad},
+        {"discover", "[--address ADDRESS | --interface NAME] [--timeout MS]",
+         "list GigE Vision devices: by broadcast on every interface, on one, or asking one address",
+         "  --address ADDRESS  ask only the device at that address\n"
+         "  --interface NAME   broadcast only on that network interface\n"
+         "  --timeout MS       how long to wait for answers (1000 by default)\n",
+         RunDiscover},
+        {"run", "[FILE]", "run commands on one device, one per line, from FILE or standard input",
+         "  Each line is a command and its arguments, as on the command line; '#' starts a comment.\n"
+         "  The run stops at the first command that fails, with its exit code.\n",
+         RunScript},
+        {"version", "", "print the version of the tool and of the project libraries it loaded", "",
+         RunVersion},
     };
     return commands;
 }
-
-namespace {
 
 const Command* FindCommand(const std::string& name) {
     for (const Command& command : Commands()) {
@@ -36,20 +56,28 @@ const Command* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+const char kGlobalOptions[] =
+    "Device options, given before the command:\n"
+    "  --xml FILE|URL   a description (plain or zipped file, or a location URL: file:, http:,\n"
+    "                   local:NAME;ADDRESS;LENGTH) over a memory device whose registers read 0\n"
+    "  --memory FILE    with --xml: the memory device's register image, from address 0\n"
+    "  --gev ADDRESS    a GigE Vision device\n";
+
 void PrintCommandUsage(std::ostream& out, const Command& command) {
-    out << "usage: lxgenicam " << command.name;
+    out << "usage: lxgenicam [device options] " << command.name;
     if (*command.arguments)
         out << ' ' << command.arguments;
-    out << "\n  " << command.summary << '\n';
+    out << "\n  " << command.summary << '\n' << command.details;
 }
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: lxgenicam [<command> [<arguments>]]\n"
+    out << "usage: lxgenicam [device options] <command> [<arguments>]\n"
            "       lxgenicam <command> --help\n"
-           "       lxgenicam --help\n"
            "\n"
-           "Without a command, lxgenicam prints its version.\n"
-           "\n"
+        << kGlobalOptions
+        << "\n"
            "Commands:\n";
     size_t width = 0;
     for (const Command& command : Commands())
@@ -58,41 +86,67 @@ void PrintUsage(std::ostream& out) {
         out << "  " << command.name << std::string(width - std::strlen(command.name) + 2, ' ')
             << command.summary << '\n';
     }
+    out << "\nExit codes: 0 success, 1 a failed operation, 2 wrong use.\n";
 }
 
 bool IsHelpOption(const std::string& arg) {
     return arg == "--help" || arg == "-h";
 }
 
+int WrongUse(const std::string& message) {
+    std::cerr << "lxgenicam: " << message << "\n\n";
+    PrintUsage(std::cerr);
+    return 2;
+}
+
 int Dispatch(const std::vector<std::string>& args) {
-    if (args.empty() || args[0] == "--version")
-        return RunVersion({});
-    const std::string& name = args[0];
+    DeviceOptions options;
+    size_t next = 0;
+    while (next < args.size() && args[next].compare(0, 2, "--") == 0 && !IsHelpOption(args[next])) {
+        const std::string& option = args[next];
+        std::string* value = option == "--xml"      ? &options.xml
+                             : option == "--memory" ? &options.memory
+                             : option == "--gev"    ? &options.gev
+                                                    : nullptr;
+        if (option == "--version") {
+            ++next;
+            continue;
+        }
+        if (!value)
+            return WrongUse("unknown option '" + option + "'");
+        if (next + 1 >= args.size() || args[next + 1].empty())
+            return WrongUse("option " + option + " needs a value");
+        *value = args[next + 1];
+        next += 2;
+    }
+    if (!options.memory.empty() && options.xml.empty())
+        return WrongUse("--memory needs --xml");
+    if (!options.xml.empty() && !options.gev.empty())
+        return WrongUse("give either --xml or --gev, not both");
+    Session session(options);
+    if (next == args.size())
+        return RunVersion(session, {});
+    const std::string& name = args[next];
     if (IsHelpOption(name) || name == "help") {
-        if (args.size() > 1) {
-            if (const Command* command = FindCommand(args[1])) {
+        if (next + 1 < args.size()) {
+            if (const Command* command = FindCommand(args[next + 1])) {
                 PrintCommandUsage(std::cout, *command);
                 return 0;
             }
-            std::cerr << "lxgenicam: unknown command '" << args[1] << "'\n\n";
-            PrintUsage(std::cerr);
-            return 2;
+            return WrongUse("unknown command '" + args[next + 1] + "'");
         }
         PrintUsage(std::cout);
         return 0;
     }
     const Command* command = FindCommand(name);
-    if (!command) {
-        std::cerr << "lxgenicam: unknown command '" << name << "'\n\n";
-        PrintUsage(std::cerr);
-        return 2;
-    }
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (rest.size() == 1 && IsHelpOption(rest[0])) {
+    if (!command)
+        return WrongUse("unknown command '" + name + "'");
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(next) + 1, args.end());
+    if (std::any_of(rest.begin(), rest.end(), IsHelpOption)) {
         PrintCommandUsage(std::cout, *command);
         return 0;
     }
-    return command->run(rest);
+    return command->run(session, rest);
 }
 
 }  // namespace
@@ -102,6 +156,11 @@ int UsageError(const char* name, const std::string& message) {
     if (const Command* command = FindCommand(name))
         PrintCommandUsage(std::cerr, *command);
     return 2;
+}
+
+int Failure(const std::string& message) {
+    std::cerr << "lxgenicam: " << message << '\n';
+    return 1;
 }
 
 }  // namespace LxTool

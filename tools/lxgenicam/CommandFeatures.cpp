@@ -1,0 +1,87 @@
+// lxgenicam get, set, exec: feature values by name.
+#include <iostream>
+#include <string>
+
+#include "Commands.h"
+#include "DeviceSession.h"
+
+namespace LxTool {
+namespace {
+
+LxGenParameter* Find(Device& device, const std::string& name) {
+    LxGenParameter* parameter = device.Parameters().Get(LxString(name.c_str()));
+    if (!parameter)
+        std::cerr << "lxgenicam: no feature named " << name << '\n';
+    return parameter;
+}
+
+int Report(const std::string& name, const LxResult& result) {
+    if (result.IsOK())
+        return 0;
+    return Failure(name + ": " + result.GetDescription().str());
+}
+
+}  // namespace
+
+int RunGet(Session& session, const std::vector<std::string>& args) {
+    if (args.empty())
+        return UsageError("get", "expected at least one feature name");
+    Device* device = session.OpenDevice();
+    if (!device)
+        return 1;
+    int status = 0;
+    for (const std::string& name : args) {
+        LxGenParameter* parameter = Find(*device, name);
+        if (!parameter) {
+            status = 1;
+            continue;
+        }
+        LxString value;
+        LxResult result = parameter->ToString(value);
+        if (result.IsOK())
+            std::cout << value.str() << '\n';
+        status |= Report(name, result);
+    }
+    return status;
+}
+
+int RunSet(Session& session, const std::vector<std::string>& args) {
+    if (args.empty())
+        return UsageError("set", "expected at least one NAME=VALUE");
+    for (const std::string& item : args) {
+        if (item.find('=') == std::string::npos || item.front() == '=')
+            return UsageError("set", "expected NAME=VALUE, not '" + item + "'");
+    }
+    Device* device = session.OpenDevice();
+    if (!device)
+        return 1;
+    int status = 0;
+    for (const std::string& item : args) {
+        const size_t equals = item.find('=');
+        const std::string name = item.substr(0, equals);
+        LxGenParameter* parameter = Find(*device, name);
+        if (!parameter) {
+            status = 1;
+            continue;
+        }
+        status |= Report(name, parameter->FromString(LxString(item.substr(equals + 1).c_str())));
+    }
+    return status;
+}
+
+int RunExec(Session& session, const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return UsageError("exec", "expected one command name");
+    Device* device = session.OpenDevice();
+    if (!device)
+        return 1;
+    LxGenParameter* parameter = Find(*device, args[0]);
+    if (!parameter)
+        return 1;
+    LxGenCommand* command = dynamic_cast<LxGenCommand*>(parameter);
+    if (!command)
+        return Failure(args[0] + " is a feature of kind " + KindName(*parameter) + ", not a command");
+    return Report(args[0], command->Execute());
+}
+
+}  // namespace LxTool

@@ -1,0 +1,149 @@
+// lxgenicam tree: the category tree with each feature's kind, access and value.
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "DeviceSession.h"
+
+namespace LxTool {
+namespace {
+
+struct Row {
+    std::string label;  // indented name
+    std::string kind;   // empty for categories
+    std::string access;
+    std::string value;
+};
+
+bool ParseVisibility(std::string text, GenApi::EVisibility& level) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::pair<const char*, GenApi::EVisibility> kLevels[] = {
+        {"beginner", GenApi::Beginner},
+        {"expert", GenApi::Expert},
+        {"guru", GenApi::Guru},
+        {"invisible", GenApi::Invisible},
+    };
+    for (const auto& entry : kLevels) {
+        if (text == entry.first) {
+            level = entry.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+class TreeWriter {
+public:
+    TreeWriter(LxGenParameterArray& parameters, GenApi::EVisibility level)
+        : m_parameters(parameters), m_level(level) {}
+
+    // Walks with an explicit stack: descriptions may nest categories deeply. A category reached a
+    // second time (through another parent, or a loop) is listed but not expanded again.
+    void Walk(GenApi::INode* root) {
+        struct Pending {
+            GenApi::INode* node;
+            size_t depth;
+        };
+        std::vector<Pending> stack{{root, 0}};
+        std::set<GenApi::INode*> expanded;
+        while (!stack.empty()) {
+            Pending item = stack.back();
+            stack.pop_back();
+            if (item.node->GetVisibility() > m_level &&
+                item.node->GetVisibility() != GenApi::_UndefinedVisibility)
+                continue;
+            const std::string indent(2 * item.depth, ' ');
+            const std::string name = item.node->GetName().c_str();
+            auto* category = dynamic_cast<GenApi::ICategory*>(item.node);
+            if (!category) {
+                AddFeature(indent, name);
+                continue;
+            }
+            if (!expanded.insert(item.node).second) {
+                m_rows.push_back({indent + name + " (listed above)", "", "", ""});
+                continue;
+            }
+            m_rows.push_back({indent + name, "", "", ""});
+            GenApi::value_vector features;
+            try {
+                category->GetFeatures(features);
+            } catch (const GenICam::GenericException&) {
+                continue;
+            }
+            for (auto feature = features.rbegin(); feature != features.rend(); ++feature) {
+                if (*feature && (*feature)->GetNode())
+                    stack.push_back({(*feature)->GetNode(), item.depth + 1});
+            }
+        }
+    }
+
+    void Print(std::ostream& out) const {
+        size_t labelWidth = 0, kindWidth = 0;
+        for (const Row& row : m_rows) {
+            if (!row.kind.empty()) {
+                labelWidth = std::max(labelWidth, row.label.size());
+                kindWidth = std::max(kindWidth, row.kind.size());
+            }
+        }
+        for (const Row& row : m_rows) {
+            std::string line = row.label;
+            if (!row.kind.empty()) {
+                line += std::string(labelWidth - row.label.size() + 2, ' ') + row.kind +
+                        std::string(kindWidth - row.kind.size() + 2, ' ') + row.access;
+                if (!row.value.empty())
+                    line += "  " + row.value;
+            }
+            out << line << '\n';
+        }
+    }
+
+private:
+    void AddFeature(const std::string& indent, const std::string& name) {
+        LxGenParameter* parameter = m_parameters.Get(LxString(name.c_str()));
+        if (!parameter)
+            return;  // not implemented: the array leaves it out
+        Row row{indent + name, KindName(*parameter), AccessName(*parameter), ""};
+        LxGenType type = LxGenTypeUndefined;
+        parameter->GetType(type);
+        if (type != LxGenTypeCommand && parameter->IsReadable()) {
+            LxString value;
+            LxResult result = parameter->ToString(value);
+            row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
+        }
+        m_rows.push_back(std::move(row));
+    }
+
+    LxGenParameterArray& m_parameters;
+    GenApi::EVisibility m_level;
+    std::vector<Row> m_rows;
+};
+
+}  // namespace
+
+int RunTree(Session& session, const std::vector<std::string>& args) {
+    GenApi::EVisibility level = GenApi::Guru;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--visibility" && i + 1 < args.size()) {
+            if (!ParseVisibility(args[++i], level))
+                return UsageError("tree", "unknown visibility '" + args[i] + "'");
+        } else {
+            return UsageError("tree", "unexpected argument '" + args[i] + "'");
+        }
+    }
+    Device* device = session.OpenDevice();
+    if (!device)
+        return 1;
+    GenApi::INode* root = device->NodeMap()->GetNode("Root");
+    if (!root)
+        return Failure("the description has no Root category");
+    TreeWriter writer(device->Parameters(), level);
+    writer.Walk(root);
+    writer.Print(std::cout);
+    return 0;
+}
+
+}  // namespace LxTool
