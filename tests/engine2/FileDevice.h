@@ -53,6 +53,10 @@ public:
 
     void Write(const void* buffer, int64_t address, int64_t length) override {
         MemoryPort::Write(buffer, address, length);
+        if (address == kBuffer) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+            bufferWrites.emplace_back(bytes, bytes + length);
+        }
         if (address <= kExecute && address + length >= kExecute + 4 && Get32(kExecute) == 1) {
             Execute();
             // The command reads back as busy busyReads times, then clears.
@@ -93,6 +97,8 @@ public:
     uint32_t failureStatus = kFailure;
     int busyReads = 0;
     int executeReads = 0;
+    // The bytes of every write to the file access buffer, in order.
+    std::vector<std::vector<uint8_t>> bufferWrites;
 
 private:
     void Finish(uint32_t status, uint32_t result = 0) {
