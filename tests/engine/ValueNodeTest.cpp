@@ -1,4 +1,5 @@
 // Integer and Float with an index, Boolean, Command and String.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,56 @@ TEST(IndexedValue, MissingIndexWithoutDefaultRaises) {
                 HasSubstr("'NoDefault'"));
 }
 
+TEST(ValueCopy, WritesReachTheValueAndEveryCopyReadsComeFromTheValue) {
+    Device dev(R"(
+<IntReg Name="R1"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<IntReg Name="R2"><Address>4</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<IntReg Name="R3"><Address>8</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<Integer Name="Both"><pValue>R1</pValue><pValueCopy>R2</pValueCopy><pValueCopy>R3</pValueCopy></Integer>
+<FloatReg Name="F1"><Address>16</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></FloatReg>
+<FloatReg Name="F2"><Address>20</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></FloatReg>
+<Float Name="BothF"><pValue>F1</pValue><pValueCopy>F2</pValueCopy></Float>)");
+    struct Case {
+        const char* node;
+        std::vector<const char*> targets;
+    };
+    for (const Case& c : {Case{"Both", {"R1", "R2", "R3"}}, Case{"BothF", {"F1", "F2"}}}) {
+        SCOPED_TRACE(c.node);
+        auto& value = dev.Get<IValue>(c.node);
+        value.FromString("7");
+        for (const char* target : c.targets)
+            EXPECT_EQ(dev.Get<IValue>(target).ToString(), "7") << target;
+        dev.Get<IValue>(c.targets[1]).FromString("9");
+        EXPECT_EQ(value.ToString(), "7");
+    }
+}
+
+TEST(Float, OverAnIntegerRoundsToTheNearestAndRefusesWhatDoesNotFit) {
+    struct Case {
+        double value;
+        int64_t written;  // ignored when refused
+        bool refused;
+    };
+    const Case cases[] = {{2.4, 2, false},   {2.5, 3, false}, {-2.5, -3, false},
+                          {-2.6, -3, false}, {1e19, 0, true}, {std::nan(""), 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Device dev(R"(
+<IntReg Name="R"><Address>0</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Signed</Sign></IntReg>
+<Float Name="F"><pValue>R</pValue></Float>)");
+        dev.port.Put32(0, 77);
+        auto& f = dev.Get<IFloat>("F");
+        if (c.refused) {
+            // Without verification the range check does not stop it: the conversion must.
+            Raised<GenICam::OutOfRangeException>([&] { f.SetValue(c.value, false); });
+            EXPECT_EQ(dev.Get<IInteger>("R").GetValue(), 77);
+        } else {
+            f.SetValue(c.value);
+            EXPECT_EQ(dev.Get<IInteger>("R").GetValue(), c.written);
+        }
+    }
+}
+
 struct BooleanCase {
     uint32_t raw;
     bool value;  // ignored when invalid
@@ -175,7 +226,8 @@ const char* const kCommands = R"(
 <Command Name="Reset"><pValue>CmdReg</pValue><pCommandValue>Code</pCommandValue></Command>
 <IntReg Name="WoReg"><Address>4</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort></IntReg>
 <Command Name="Fire"><pValue>WoReg</pValue><CommandValue>1</CommandValue></Command>
-<IntReg Name="Status"><pInvalidator>Start</pInvalidator><pInvalidator>Reset</pInvalidator>
+<Command Name="Soft"><Value>0</Value><CommandValue>1</CommandValue></Command>
+<IntReg Name="Status"><pInvalidator>Start</pInvalidator><pInvalidator>Reset</pInvalidator><pInvalidator>Soft</pInvalidator>
   <Address>8</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>
 )";
 
@@ -216,6 +268,21 @@ TEST(Command, WriteOnlyCommandIsDoneAfterExecute) {
     fire.Execute();
     EXPECT_EQ(dev.port.Get32(4), 1u);
     EXPECT_TRUE(fire.IsDone());
+}
+
+TEST(Command, WithAConstantValueNotifiesItsDependentsOnExecute) {
+    Device dev(kCommands);
+    auto& soft = dev.Get<ICommand>("Soft");
+    Notified notified;
+    for (const char* name : {"Soft", "Status", "Start"})
+        Register(&dev.Node(name), notified, &Notified::On);
+    EXPECT_EQ(dev.Get<IInteger>("Status").GetValue(), 0);
+    dev.port.Put32(8, 4);
+    soft.Execute();
+    EXPECT_THAT(notified.names, ::testing::UnorderedElementsAre("Soft", "Status"));
+    EXPECT_EQ(dev.Get<IInteger>("Status").GetValue(), 4);
+    EXPECT_TRUE(soft.IsDone());
+    EXPECT_EQ(dev.port.writes, 0);
 }
 
 TEST(StringNode, OwnValueOrReferenceToAStringReg) {
