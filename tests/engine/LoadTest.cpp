@@ -299,6 +299,22 @@ TEST(Load, NodesShowTheirDescriptionsElementsAsProperties) {
     }
 }
 
+TEST(Load, NodesAreFoundByNameWithOrWithoutANameSpacePrefix) {
+    Device dev("<Integer Name=\"W\"><Value>1</Value></Integer>");
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {{"W", true},         {"Std::W", true}, {"Cust::W", true}, {"w", false},
+                          {"Other::W", false}, {"Std::", false}, {"", false},       {"Cust::Missing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        INode* node = dev.ref._GetNode(c.name);
+        EXPECT_EQ(node, c.found ? &dev.Node("W") : nullptr);
+        EXPECT_EQ(dev.ref._Ptr->GetNode(c.name), node);
+    }
+}
+
 TEST(Load, SecondLoadIntoTheSameReferenceIsRefused) {
     CNodeMapRef ref;
     ref._LoadXMLFromString(Describe(""));
