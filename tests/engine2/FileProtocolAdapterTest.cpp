@@ -89,6 +89,22 @@ TEST_F(FileProtocolAdapterTest, ReadsFromAnOffsetAndStopsAtTheEndOfTheFile) {
     EXPECT_EQ(ReadFile("ReadOnlyFile", 0, 64), device.Text(1));
 }
 
+TEST_F(FileProtocolAdapterTest, ADeviceThatClaimsMoreThanAskedMovesOnlyWhatWasAsked) {
+    // The device claims 4 bytes more than it moved with every piece.
+    device.claimsExtra = 4;
+    for (std::streamsize length : {std::streamsize(10), std::streamsize(16), std::streamsize(40)}) {
+        SCOPED_TRACE(length);
+        std::string written = Pattern(static_cast<size_t>(length));
+        EXPECT_EQ(WriteFile("UserFile", written), length);
+        EXPECT_EQ(device.Text(0), written);
+        std::string text(static_cast<size_t>(length) + 8, '#');
+        ASSERT_TRUE(adapter.openFile("UserFile", std::ios::in));
+        EXPECT_EQ(adapter.read(&text[0], 0, length, "UserFile"), length);
+        ASSERT_TRUE(adapter.closeFile("UserFile"));
+        EXPECT_EQ(text, written + "########");
+    }
+}
+
 TEST_F(FileProtocolAdapterTest, OpensOnlyWhatTheDeviceAndTheDescriptionAllow) {
     struct Case {
         const char* file;
