@@ -21,7 +21,13 @@ namespace LxGenICamLib {
 // Builds node maps of the engine from GenICam XML (plain or zipped) held in a buffer, in a
 // module resource, or wherever a device's location URL points (device memory, a file, an HTTP
 // server). Every node map is handed out as a new CNodeMapRef ("Device") connected to the caller's
-// port; the caller owns and deletes it. Creation operations return null on failure.
+// port; the caller owns and deletes it. Creation operations return null on failure, and no
+// operation lets an exception through: whatever the engine or the caller's port throws becomes
+// that operation's error (or null), logged.
+//
+// A description from any source (device memory, a file, an HTTP server, a module resource, a
+// buffer, a zip member) may be at most kMaxDescriptionSize bytes; a larger one is refused before
+// its bytes are allocated.
 class NodeMapFactory {
 public:
     NodeMapFactory();
@@ -43,13 +49,17 @@ public:
     // The location's file name, or "Default.xml" when the text cannot be parsed.
     QoUtilsLib::Result GetDefaultFilename(const std::string& location, std::string& name);
 
-    // Time-outs of HTTP retrievals, for every factory of the process: connecting, and a server
-    // that stops sending (checked about once a second). Values of 0 or less restore the defaults
-    // (10 s and 30 s, or LXGENICAM_HTTP_CONNECT_TIMEOUT_MS / LXGENICAM_HTTP_STALL_TIMEOUT_MS).
-    static void SetHTTPTimeouts(int32_t connectMilliseconds, int32_t stallMilliseconds);
+    // Time-outs of HTTP retrievals, for every factory of the process: connecting, a server that
+    // stops sending (checked about once a second), and the whole retrieval. Values of 0 or less
+    // restore the defaults (10 s, 30 s and 30 s, or LXGENICAM_HTTP_CONNECT_TIMEOUT_MS,
+    // LXGENICAM_HTTP_STALL_TIMEOUT_MS and LXGENICAM_HTTP_TIMEOUT_MS).
+    static void SetHTTPTimeouts(int32_t connectMilliseconds, int32_t stallMilliseconds,
+                                int32_t totalMilliseconds = 0);
 
     // The module resource type that holds GenICam XML.
     static const uint32_t kResourceType = 23;
+    // Largest description in bytes (256 MiB), the same for every source.
+    static const int32_t kMaxDescriptionSize = 256 * 1024 * 1024;
 
 protected:
     void SaveCurrentDirectory();

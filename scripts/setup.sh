@@ -7,6 +7,7 @@ packages=(
     g++ cmake make pkg-config
     libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    aravis-tools
 )
 
 missing=()

@@ -316,7 +316,11 @@ void GenApiAnchor::SetPath(const QoUtilsLib::String& location) {
     const std::string folder = location.str() + kBinaryFolder;
     const std::string entry = folder + ":";
     std::string value = path;
+    // Whole items only: the entry ends with the separator, so it must also start an item; a
+    // longer item that merely ends with the folder's name is not the folder.
     size_t at = value.find(entry);
+    while (at != std::string::npos && at > 0 && value[at - 1] != ':')
+        at = value.find(entry, at + 1);
     if (at != std::string::npos || value == folder) {
         LX_ANCHOR_LOG(QoUtilsLib::LOG_INFORMATION, "SetPath",
                       "GenApi path location found in PATH, removing it");

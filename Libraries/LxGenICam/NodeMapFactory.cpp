@@ -16,6 +16,9 @@
 
 namespace LxGenICamLib {
 
+static_assert(static_cast<size_t>(NodeMapFactory::kMaxDescriptionSize) == GenApi::kMaxDescriptionSize,
+              "the factory and the engine refuse descriptions above one and the same size");
+
 NodeMapFactory::NodeMapFactory() {
     GenApiAnchor::Init();
     savedDirectory = new std::string;
@@ -89,9 +92,10 @@ uint64_t NodeMapFactory::ZipEndPadding(const RawData& buffer) {
 
 GenApi::CNodeMapRef* NodeMapFactory::Build(const char* function, const void* data, size_t size, bool zipped,
                                            GenApi::IPort* port) {
-    std::unique_ptr<GenApi::CNodeMapRef> reference(new GenApi::CNodeMapRef("Device"));
-    SaveCurrentDirectory();
+    std::unique_ptr<GenApi::CNodeMapRef> reference;
     try {
+        SaveCurrentDirectory();  // first, so that a failure below never restores an older one
+        reference.reset(new GenApi::CNodeMapRef("Device"));
         {
             GenApi::CNodeMapFactory factory(zipped ? GenApi::ContentType_ZippedXml : GenApi::ContentType_Xml,
                                             data, size, GenApi::CacheUsage_Automatic, false);
@@ -101,16 +105,14 @@ GenApi::CNodeMapRef* NodeMapFactory::Build(const char* function, const void* dat
         }
         reference->_Connect(port);
         reference->_ParseSwissKnifes(nullptr);
-    } catch (const GenICam::GenericException& e) {
+    } catch (...) {
+        // Not only the engine's exceptions: running out of memory, or anything from below.
         if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
             logger->Log(QoUtilsLib::LOG_ERROR, kFactorySource, __LINE__, function,
-                        "Error building the node map: %s", e.GetDescription());
+                        "Error building the node map: %s", CurrentExceptionText());
         reference.reset();
         RestoreCurrentDirectory();
         return nullptr;
-    } catch (...) {
-        RestoreCurrentDirectory();
-        throw;
     }
     RestoreCurrentDirectory();
     return reference.release();
@@ -124,8 +126,16 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateBufferSynch(RawData* buffer, GenApi::
         return Build("LxGenICamLib::NodeMapFactory::CreateBufferSynch", buffer ? buffer->data : nullptr, size,
                      true, port);
     }
-    const GenICam::gcstring text(buffer ? reinterpret_cast<const char*>(buffer->data) : nullptr);
-    return Build("LxGenICamLib::NodeMapFactory::CreateBufferSynch", text.c_str(), text.size(), false, port);
+    const char* text = buffer && buffer->data ? reinterpret_cast<const char*>(buffer->data) : "";
+    // The text ends at its zero byte, looked for no further than the largest description.
+    const size_t length = ::strnlen(text, static_cast<size_t>(kMaxDescriptionSize) + 1);
+    if (length > static_cast<size_t>(kMaxDescriptionSize)) {
+        LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateBufferSynch",
+                       "Error building the node map: the GenICam XML is longer than the limit of %d bytes",
+                       static_cast<int>(kMaxDescriptionSize));
+        return nullptr;
+    }
+    return Build("LxGenICamLib::NodeMapFactory::CreateBufferSynch", text, length, false, port);
 }
 
 GenApi::CNodeMapRef* NodeMapFactory::CreateBuffer(RawData* buffer, GenApi::IPort* port, bool zipped) {
@@ -139,9 +149,15 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateResource(void* module, uint64_t ident
     const unsigned char* bytes = nullptr;
     uint64_t size = 0;
     if (!SourcesFindResource(module, kResourceType, static_cast<uint32_t>(identifier & 0xFFFF), bytes,
-                             size) ||
-        size >= static_cast<uint64_t>(INT32_MAX)) {
+                             size)) {
         LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateResource", "Could not find resource");
+        return nullptr;
+    }
+    if (size > static_cast<uint64_t>(kMaxDescriptionSize)) {
+        LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateResource",
+                       "GenICam XML length %llu (0x%llX) is above the limit of %d bytes",
+                       static_cast<unsigned long long>(size), static_cast<unsigned long long>(size),
+                       static_cast<int>(kMaxDescriptionSize));
         return nullptr;
     }
     RawData copy;
@@ -150,8 +166,8 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateResource(void* module, uint64_t ident
         return nullptr;
     }
     std::memcpy(copy.data, bytes, static_cast<size_t>(size));
-    const GenICam::gcstring text(reinterpret_cast<const char*>(copy.data));
-    return Build("LxGenICamLib::NodeMapFactory::CreateResource", text.c_str(), text.size(), false, port);
+    const char* text = reinterpret_cast<const char*>(copy.data);
+    return Build("LxGenICamLib::NodeMapFactory::CreateResource", text, std::strlen(text), false, port);
 }
 
 }  // namespace LxGenICamLib

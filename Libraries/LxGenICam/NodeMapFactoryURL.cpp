@@ -1,11 +1,14 @@
 // The URL half of NodeMapFactory: fetching the XML from device memory, a file or an HTTP server.
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +30,12 @@ namespace {
 
 const int32_t kDefaultConnectTimeoutMs = 10000;
 const int32_t kDefaultStallTimeoutMs = 30000;
+const int32_t kDefaultTotalTimeoutMs = 30000;
 const size_t kChunk = 1024;
-const int32_t kGrowthLimit = 0x400000;  // 4 MiB
 
 std::atomic<int32_t> sConnectTimeoutMs{0};
 std::atomic<int32_t> sStallTimeoutMs{0};
+std::atomic<int32_t> sTotalTimeoutMs{0};
 
 int32_t TimeoutFromEnvironment(const char* name, int32_t fallback) {
     const char* text = std::getenv(name);
@@ -44,25 +48,32 @@ int32_t TimeoutFromEnvironment(const char* name, int32_t fallback) {
     return static_cast<int32_t>(value);
 }
 
-int32_t ConnectTimeoutMs() {
-    int32_t value = sConnectTimeoutMs.load();
-    return value > 0 ? value
-                     : TimeoutFromEnvironment("LXGENICAM_HTTP_CONNECT_TIMEOUT_MS", kDefaultConnectTimeoutMs);
+int32_t Timeout(const std::atomic<int32_t>& set, const char* variable, int32_t fallback) {
+    const int32_t value = set.load();
+    return value > 0 ? value : TimeoutFromEnvironment(variable, fallback);
 }
 
-int32_t StallTimeoutMs() {
-    int32_t value = sStallTimeoutMs.load();
-    return value > 0 ? value
-                     : TimeoutFromEnvironment("LXGENICAM_HTTP_STALL_TIMEOUT_MS", kDefaultStallTimeoutMs);
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
 }
 
-// One HTTP download into a RawData, driven by libcurl's callbacks.
+// One HTTP download into a RawData, driven by libcurl's callbacks. The body is taken up to the
+// announced Content-Length and no further, so a server that keeps the connection open after it
+// does not hold the retrieval.
 struct HttpTransfer {
     CURL* curl = nullptr;
     RawData* buffer = nullptr;
     QoUtilsLib::Result result;
+    std::string reason;          // why the transfer failed, for the log
     bool started = false;        // status and length checked, buffer allocated
     bool failed = false;         // result holds the failure that stopped the transfer
+    bool complete = false;       // the announced body arrived and more followed: stopped there
     int64_t contentLength = -1;  // of the latest response's headers; -1 when there is none
     int64_t stallMs = 0;         // longest time without a received byte
     int64_t lastArrival = 0;     // tick of the last change of the received count
@@ -74,41 +85,26 @@ struct HttpTransfer {
         started = true;
         long status = 0;
         if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
-            return Fail("Error retrieving HTTP connection status.");
+            return Fail("Error retrieving HTTP connection status.",
+                        Printed("the reply's status is %ld", status));
         if (contentLength < 0 || contentLength > UINT32_MAX)
-            return Fail("Error retrieving HTTP transfer length.");
-        if (contentLength >= INT32_MAX || !buffer->Allocate(static_cast<int32_t>(contentLength + 1)))
-            return Fail("Ran out of buffer memory for HTTP transfer.");
+            return Fail("Error retrieving HTTP transfer length.", "the reply has no usable Content-Length");
+        if (contentLength > NodeMapFactory::kMaxDescriptionSize)
+            return Fail("Ran out of buffer memory for HTTP transfer.",
+                        Printed("the announced %lld bytes are above the limit of %d bytes",
+                                static_cast<long long>(contentLength),
+                                static_cast<int>(NodeMapFactory::kMaxDescriptionSize)));
+        if (!buffer->Allocate(static_cast<int32_t>(contentLength + 1)))
+            return Fail("Ran out of buffer memory for HTTP transfer.",
+                        Printed("no memory for %lld bytes", static_cast<long long>(contentLength + 1)));
         return true;
     }
 
-    bool Fail(const char* message) {
+    bool Fail(const char* message, std::string why) {
         failed = true;
         result = QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "%s", message);
+        reason = std::move(why);
         return false;
-    }
-
-    // Appends one chunk, doubling the buffer as long as it lacks room for the chunk and a zero.
-    bool Append(const char* chunk, int32_t length) {
-        while (length + 1 > buffer->remaining) {
-            if (buffer->size >= kGrowthLimit)
-                return Fail("Ran out of buffer memory for HTTP transfer.");
-            const int32_t old = buffer->size;
-            unsigned char* grown =
-                static_cast<unsigned char*>(std::realloc(buffer->data, static_cast<size_t>(old) * 2));
-            if (!grown) {
-                buffer->Release();
-                return Fail("Ran out of buffer memory for HTTP transfer.");
-            }
-            std::memset(grown + old, 0, static_cast<size_t>(old));
-            buffer->data = grown;
-            buffer->remaining += old;
-            buffer->size = old * 2;
-        }
-        std::memcpy(buffer->data + buffer->used, chunk, static_cast<size_t>(length));
-        buffer->remaining -= length;
-        buffer->used += length;
-        return true;
     }
 
     static size_t OnHeader(char* text, size_t size, size_t count, void* user) {
@@ -147,15 +143,25 @@ struct HttpTransfer {
         return 0;
     }
 
+    // Copies at most the announced length, in chunks of up to 1024 bytes; one zero byte always
+    // stays after the body.
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         HttpTransfer& transfer = *static_cast<HttpTransfer*>(user);
         const size_t length = size * count;
         if (!transfer.started && !transfer.Start())
             return 0;
-        for (size_t done = 0; done < length; done += kChunk) {
-            const size_t piece = length - done < kChunk ? length - done : kChunk;
-            if (!transfer.Append(data + done, static_cast<int32_t>(piece)))
-                return 0;
+        RawData& buffer = *transfer.buffer;
+        const size_t room = static_cast<size_t>(transfer.contentLength - buffer.used);
+        const size_t taken = length < room ? length : room;
+        for (size_t done = 0; done < taken; done += kChunk) {
+            const size_t piece = taken - done < kChunk ? taken - done : kChunk;
+            std::memcpy(buffer.data + buffer.used, data + done, piece);
+            buffer.remaining -= static_cast<int32_t>(piece);
+            buffer.used += static_cast<int32_t>(piece);
+        }
+        if (taken < length) {
+            transfer.complete = true;  // more than announced: the rest is not the description
+            return 0;
         }
         return length;
     }
@@ -172,38 +178,18 @@ struct FileCloser {
     }
 };
 
+struct DescriptorCloser {
+    int descriptor;
+    ~DescriptorCloser() { ::close(descriptor); }
+};
+
 }  // namespace
 
-void NodeMapFactory::SetHTTPTimeouts(int32_t connectMilliseconds, int32_t stallMilliseconds) {
+void NodeMapFactory::SetHTTPTimeouts(int32_t connectMilliseconds, int32_t stallMilliseconds,
+                                     int32_t totalMilliseconds) {
     sConnectTimeoutMs = connectMilliseconds > 0 ? connectMilliseconds : 0;
     sStallTimeoutMs = stallMilliseconds > 0 ? stallMilliseconds : 0;
-}
-
-QoUtilsLib::Result NodeMapFactory::Retrieve(RawData* buffer, XMLLocationURL* location, GenApi::IPort* port) {
-    QoUtilsLib::Result result(LxResultCode::OK);
-    switch (location->type) {
-        case XMLLocationURL::LOCAL:
-            result = RetrieveDevice(location->address, location->length, port, *buffer);
-            break;
-        case XMLLocationURL::HTTP:
-            result = RetrieveHTTP(location->url, *buffer);
-            break;
-        case XMLLocationURL::FILE:
-            result = RetrieveFile(location->fileName, *buffer);
-            break;
-        default:
-            break;
-    }
-    if (!result.IsOK())
-        return result;
-    if (!buffer->data) {
-        if (logger)
-            return logger->LogResult(LxResultCode::GENICAM_XML_ERROR, kFactorySource, __LINE__,
-                                     "LxGenICamLib::NodeMapFactory::Retrieve",
-                                     "Error opening GenICam XML file");
-        return QoUtilsLib::Result(LxResultCode::GENICAM_XML_ERROR);
-    }
-    return QoUtilsLib::Result(LxResultCode::OK);
+    sTotalTimeoutMs = totalMilliseconds > 0 ? totalMilliseconds : 0;
 }
 
 #define LX_FACTORY_RESULT(code, function, ...)                                                             \
@@ -211,22 +197,52 @@ QoUtilsLib::Result NodeMapFactory::Retrieve(RawData* buffer, XMLLocationURL* loc
                                 __VA_ARGS__)                                                               \
             : QoUtilsLib::Result(code))
 
+QoUtilsLib::Result NodeMapFactory::Retrieve(RawData* buffer, XMLLocationURL* location, GenApi::IPort* port) {
+    QoUtilsLib::Result result(LxResultCode::OK);
+    try {
+        switch (location->type) {
+            case XMLLocationURL::LOCAL:
+                result = RetrieveDevice(location->address, location->length, port, *buffer);
+                break;
+            case XMLLocationURL::HTTP:
+                result = RetrieveHTTP(location->url, *buffer);
+                break;
+            case XMLLocationURL::FILE:
+                result = RetrieveFile(location->fileName, *buffer);
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        return LX_FACTORY_RESULT(LxResultCode::XML_RETRIEVAL_ERROR, "Retrieve",
+                                 "Error retrieving the GenICam XML: %s", CurrentExceptionText());
+    }
+    if (!result.IsOK())
+        return result;
+    if (!buffer->data)
+        return LX_FACTORY_RESULT(LxResultCode::GENICAM_XML_ERROR, "Retrieve",
+                                 "Error opening GenICam XML file");
+    return QoUtilsLib::Result(LxResultCode::OK);
+}
+
 QoUtilsLib::Result NodeMapFactory::RetrieveDevice(uint64_t address, uint64_t length, GenApi::IPort* port,
                                                   RawData& buffer) {
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "RetrieveDevice",
                    "Retrieving GenICam XML file from device, %lld bytes at address %08llX",
                    static_cast<long long>(length), static_cast<unsigned long long>(address));
-    // The buffer's counts are signed 32-bit: the read length and 4 zero bytes must fit.
-    const uint64_t rounded = alignReads ? (length + 3) & ~static_cast<uint64_t>(3) : length;
-    if (length > static_cast<uint64_t>(INT32_MAX) || rounded + 4 > static_cast<uint64_t>(INT32_MAX))
+    // Checked before anything is allocated; the rounded length and 4 zero bytes then fit the
+    // buffer's signed 32-bit counts.
+    if (length > static_cast<uint64_t>(kMaxDescriptionSize))
         return LX_FACTORY_RESULT(LxResultCode::GENICAM_XML_ERROR, "RetrieveDevice",
-                                 "GenICam XML length %llu (0x%llX) is too big for the XML buffer",
+                                 "GenICam XML length %llu (0x%llX) is above the limit of %d bytes",
                                  static_cast<unsigned long long>(length),
-                                 static_cast<unsigned long long>(length));
+                                 static_cast<unsigned long long>(length),
+                                 static_cast<int>(kMaxDescriptionSize));
     if (!port)
         return LX_FACTORY_RESULT(LxResultCode::INVALID_PARAMETER, "RetrieveDevice",
                                  "No port to read the GenICam XML from the device");
-    const int64_t readLength = static_cast<int64_t>(rounded);
+    const int64_t readLength =
+        static_cast<int64_t>(alignReads ? (length + 3) & ~static_cast<uint64_t>(3) : length);
     if (!buffer.Allocate(static_cast<int32_t>(readLength + 4)))
         return LX_FACTORY_RESULT(LxResultCode::GENICAM_XML_ERROR, "RetrieveDevice",
                                  "Cannot allocate %lld bytes for the GenICam XML",
@@ -235,11 +251,15 @@ QoUtilsLib::Result NodeMapFactory::RetrieveDevice(uint64_t address, uint64_t len
                    "XML is %lld bytes. Reading %lld bytes into a %lld bytes buffer",
                    static_cast<long long>(length), static_cast<long long>(readLength),
                    static_cast<long long>(readLength + 4));
+    // The caller's port may throw anything: a GenICam exception of any kind, or its own.
     try {
         port->Read(buffer.data, static_cast<int64_t>(address), readLength);
-    } catch (const GenICam::RuntimeException& e) {
+    } catch (const GenICam::GenericException& e) {
         return LX_FACTORY_RESULT(LxResultCode::XML_RETRIEVAL_ERROR, "RetrieveDevice", "GenApi exception: %s",
                                  e.GetDescription());
+    } catch (...) {
+        return LX_FACTORY_RESULT(LxResultCode::XML_RETRIEVAL_ERROR, "RetrieveDevice",
+                                 "Error reading the GenICam XML from the device: %s", CurrentExceptionText());
     }
     LX_FACTORY_LOG(QoUtilsLib::LOG_DEBUG, "RetrieveDevice", "Shrinking (0-padding) buffer to %d bytes",
                    static_cast<int>(length));
@@ -254,42 +274,69 @@ QoUtilsLib::Result NodeMapFactory::RetrieveDevice(uint64_t address, uint64_t len
 QoUtilsLib::Result NodeMapFactory::RetrieveFile(const std::string& name, RawData& buffer) {
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "RetrieveFile", "Retrieving GenICam XML from file %s",
                    name.c_str());
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-    if (!file)
+    // Without blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return LX_FACTORY_RESULT(LxResultCode::CANNOT_OPEN_FILE, "RetrieveFile",
                                  "Could not open GenICam XML file: %s", name.c_str());
+    DescriptorCloser closer{descriptor};
     struct stat status;
-    // An empty file, or one too big for the buffer's counts, cannot be read as one block.
-    bool read = ::fstat(fileno(file.get()), &status) == 0 && status.st_size > 0 &&
-                status.st_size < INT32_MAX && buffer.Allocate(static_cast<int32_t>(status.st_size + 1)) &&
-                std::fread(buffer.data, static_cast<size_t>(status.st_size), 1, file.get()) == 1;
-    file.reset();
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        // A folder, a FIFO, a device: only a regular file has a size to read.
+        LX_FACTORY_LOG(QoUtilsLib::LOG_WARNING, "RetrieveFile", "%s is not a regular file", name.c_str());
+        return LX_FACTORY_RESULT(LxResultCode::CANNOT_OPEN_FILE, "RetrieveFile", "Error reading data from %s",
+                                 name.c_str());
+    }
+    if (status.st_size > static_cast<off_t>(kMaxDescriptionSize))
+        return LX_FACTORY_RESULT(LxResultCode::GENICAM_XML_ERROR, "RetrieveFile",
+                                 "GenICam XML length %llu (0x%llX) is above the limit of %d bytes",
+                                 static_cast<unsigned long long>(status.st_size),
+                                 static_cast<unsigned long long>(status.st_size),
+                                 static_cast<int>(kMaxDescriptionSize));
+    // The whole file as one block; an empty file, or one that shrank meanwhile, is not read.
+    const size_t size = static_cast<size_t>(status.st_size);
+    bool read = size > 0 && buffer.Allocate(static_cast<int32_t>(size + 1));
+    for (size_t done = 0; read && done < size;) {
+        const ssize_t count = ::read(descriptor, buffer.data + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        read = count > 0;
+        done += read ? static_cast<size_t>(count) : 0;
+    }
     if (!read)
         return LX_FACTORY_RESULT(LxResultCode::CANNOT_OPEN_FILE, "RetrieveFile", "Error reading data from %s",
                                  name.c_str());
     return QoUtilsLib::Result(LxResultCode::OK);
 }
 
-QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData& buffer) {
-    LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "RetrieveHTTP", "Retrieving GenICam XML file from HTTP, %s",
-                   url.c_str());
+namespace {
+
+std::string ShortBody(const RawData& buffer, const HttpTransfer& transfer) {
+    return Printed("the body ended after %d of the announced %lld bytes", static_cast<int>(buffer.used),
+                   static_cast<long long>(transfer.contentLength));
+}
+
+// The download itself; transfer.reason says why it failed.
+QoUtilsLib::Result Download(const std::string& url, RawData& buffer, HttpTransfer& transfer) {
     static CurlGlobal global;
-    HttpTransfer transfer;
     transfer.buffer = &buffer;
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl)
+    if (!curl) {
+        transfer.reason = "the HTTP client could not be set up";
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error opening internet connection.");
+    }
     transfer.curl = curl.get();
 
-    // Always from the server: no cache on the way may answer. The connection is closed after the
-    // reply, so a body longer than announced is read to its end.
+    // Always from the server: no cache on the way may answer.
     struct curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
     headers = curl_slist_append(headers, "Connection: close");
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
-    transfer.stallMs = StallTimeoutMs();
+    transfer.stallMs = Timeout(sStallTimeoutMs, "LXGENICAM_HTTP_STALL_TIMEOUT_MS", kDefaultStallTimeoutMs);
     transfer.lastArrival = QoUtilsLib::Thread::GetTickCount();
+    const int32_t totalMs = Timeout(sTotalTimeoutMs, "LXGENICAM_HTTP_TIMEOUT_MS", kDefaultTotalTimeoutMs);
+    char curlError[CURL_ERROR_SIZE] = "";
 
     CURL* c = curl.get();
     bool configured =
@@ -300,9 +347,12 @@ QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData&
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs())) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(Timeout(sConnectTimeoutMs, "LXGENICAM_HTTP_CONNECT_TIMEOUT_MS",
+                                                   kDefaultConnectTimeoutMs))) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs)) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
@@ -310,18 +360,36 @@ QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData&
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
-    if (!configured)
+    if (!configured) {
+        transfer.reason = "the HTTP client does not take the request's settings";
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error opening URL.");
+    }
 
     const CURLcode code = curl_easy_perform(c);
     if (transfer.failed)
         return transfer.result;
-    if (transfer.stalled || code == CURLE_OPERATION_TIMEDOUT)
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const std::string detail = curlError[0] ? curlError : curl_easy_strerror(code);
+    if (transfer.stalled) {
+        transfer.reason = Printed("nothing arrived for %lld ms", static_cast<long long>(transfer.stallMs));
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
-    if (code != CURLE_OK) {
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        transfer.reason = Printed("not done within %d ms (%s)", static_cast<int>(totalMs), detail.c_str());
+        return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
+    }
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.complete)) {
+        transfer.reason = detail;
+        // A final reply that is not 200, such as a redirection that is not followed.
+        if (status != 0 && status != 200) {
+            transfer.reason = Printed("the reply's status is %ld (%s)", status, detail.c_str());
+            return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR,
+                                      "Error retrieving HTTP connection status.");
+        }
         // Before a reply arrived the URL could not be opened; after, its body could not be read.
-        long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        if (transfer.started && buffer.used < transfer.contentLength)
+            transfer.reason = ShortBody(buffer, transfer) + " (" + detail + ")";
         if (transfer.started || status != 0)
             return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error opening URL.");
@@ -329,7 +397,25 @@ QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData&
     // A reply without a body reaches neither callback's checks.
     if (!transfer.started && !transfer.Start())
         return transfer.result;
+    if (buffer.used < transfer.contentLength) {
+        transfer.reason = ShortBody(buffer, transfer);
+        return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
+    }
     return QoUtilsLib::Result(LxResultCode::OK);
+}
+
+}  // namespace
+
+QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData& buffer) {
+    LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "RetrieveHTTP", "Retrieving GenICam XML file from HTTP, %s",
+                   url.c_str());
+    HttpTransfer transfer;
+    const QoUtilsLib::Result result = Download(url, buffer, transfer);
+    // The result carries the fixed message; the log line says why.
+    if (!result.IsOK())
+        LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "RetrieveHTTP", "HTTP retrieval of %s failed: %s", url.c_str(),
+                       transfer.reason.c_str());
+    return result;
 }
 
 GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenApi::IPort* port,
@@ -337,31 +423,31 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateURL", "Attempting to create node map from URL %s",
                    location.c_str());
     this->alignReads = alignReads;
-    XMLLocationURL url;
-    url.Parse(location);  // already logged; a classified text goes on with what was read
-    RawData buffer;
-    switch (url.type) {
-        case XMLLocationURL::LOCAL:
-        case XMLLocationURL::HTTP:
-        case XMLLocationURL::FILE:
-            if (!Retrieve(&buffer, &url, port).IsOK())
-                return nullptr;
-            break;
-        case XMLLocationURL::REPOSITORY:
-            LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateURL",
-                           "XMLLocationURL::REPOSITORY no longer supported with GenApi v3.0+");
-            return nullptr;
-        default:
-            return nullptr;
-    }
-    const bool zipped = url.extension == "zip";
-    LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateBuffer",
-                   "Creating node map from a buffer containing the GenICam XML file");
     try {
+        XMLLocationURL url;
+        url.Parse(location);  // already logged; a classified text goes on with what was read
+        RawData buffer;
+        switch (url.type) {
+            case XMLLocationURL::LOCAL:
+            case XMLLocationURL::HTTP:
+            case XMLLocationURL::FILE:
+                if (!Retrieve(&buffer, &url, port).IsOK())
+                    return nullptr;
+                break;
+            case XMLLocationURL::REPOSITORY:
+                LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateURL",
+                               "XMLLocationURL::REPOSITORY no longer supported with GenApi v3.0+");
+                return nullptr;
+            default:
+                return nullptr;
+        }
+        const bool zipped = url.extension == "zip";
+        LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateBuffer",
+                       "Creating node map from a buffer containing the GenICam XML file");
         return CreateBufferSynch(&buffer, port, zipped);
-    } catch (const GenICam::GenericException& e) {
+    } catch (...) {
         LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateURL", "Error building the node map: %s",
-                       e.GetDescription());
+                       CurrentExceptionText());
         return nullptr;
     }
 }
@@ -371,37 +457,49 @@ QoUtilsLib::Result NodeMapFactory::SaveToFile(const std::string& location, const
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "SaveToFile", "Retrieving %s and saving to %s",
                    location.c_str(), destination.c_str());
     this->alignReads = alignReads;
-    XMLLocationURL url;
-    url.Parse(location);
-    if (url.type != XMLLocationURL::LOCAL && url.type != XMLLocationURL::HTTP)
-        return LX_FACTORY_RESULT(LxResultCode::NOT_SUPPORTED, "SaveToFile",
-                                 "Only LOCAL and HTTP supported by SaveToFile");
-    RawData buffer;
-    QoUtilsLib::Result result = Retrieve(&buffer, &url, port);
-    if (!result.IsOK())
-        return result;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
-    if (!file)
-        return LX_FACTORY_RESULT(LxResultCode::GENERIC_ERROR, "SaveToFile", "Cannot open destination file");
-    const bool written =
-        buffer.size <= 0 || std::fwrite(buffer.data, static_cast<size_t>(buffer.size), 1, file.get()) == 1;
-    // A full disk shows at the latest when the file is closed.
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed)
-        return LX_FACTORY_RESULT(LxResultCode::GENERIC_ERROR, "SaveToFile",
-                                 "Cannot write destination file %s", destination.c_str());
-    return QoUtilsLib::Result(LxResultCode::OK);
+    try {
+        XMLLocationURL url;
+        url.Parse(location);
+        if (url.type != XMLLocationURL::LOCAL && url.type != XMLLocationURL::HTTP)
+            return LX_FACTORY_RESULT(LxResultCode::NOT_SUPPORTED, "SaveToFile",
+                                     "Only LOCAL and HTTP supported by SaveToFile");
+        RawData buffer;
+        QoUtilsLib::Result result = Retrieve(&buffer, &url, port);
+        if (!result.IsOK())
+            return result;
+        std::unique_ptr<FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
+        if (!file)
+            return LX_FACTORY_RESULT(LxResultCode::GENERIC_ERROR, "SaveToFile",
+                                     "Cannot open destination file");
+        const bool written = buffer.size <= 0 ||
+                             std::fwrite(buffer.data, static_cast<size_t>(buffer.size), 1, file.get()) == 1;
+        // A full disk shows at the latest when the file is closed.
+        const bool closed = std::fclose(file.release()) == 0;
+        if (!written || !closed)
+            return LX_FACTORY_RESULT(LxResultCode::GENERIC_ERROR, "SaveToFile",
+                                     "Cannot write destination file %s", destination.c_str());
+        return QoUtilsLib::Result(LxResultCode::OK);
+    } catch (...) {
+        return LX_FACTORY_RESULT(LxResultCode::GENERIC_ERROR, "SaveToFile", "Error saving %s to %s: %s",
+                                 location.c_str(), destination.c_str(), CurrentExceptionText());
+    }
 }
 
 QoUtilsLib::Result NodeMapFactory::GetDefaultFilename(const std::string& location, std::string& name) {
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "GetDefaultFilename", "Extracting default filename from %s",
                    location.c_str());
-    name = "Default.xml";
-    XMLLocationURL url;
-    QoUtilsLib::Result result = url.Parse(location);
-    if (result.IsOK())
-        name = url.fileName;
-    return result;
+    try {
+        name = "Default.xml";
+        XMLLocationURL url;
+        QoUtilsLib::Result result = url.Parse(location);
+        if (result.IsOK())
+            name = url.fileName;
+        return result;
+    } catch (...) {
+        return LX_FACTORY_RESULT(LxResultCode::GENERIC_ERROR, "GetDefaultFilename",
+                                 "Error extracting the default filename from %s: %s", location.c_str(),
+                                 CurrentExceptionText());
+    }
 }
 
 }  // namespace LxGenICamLib

@@ -1,6 +1,7 @@
 #include "XMLLocationURL.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "LxResultCodes.h"
@@ -62,7 +63,8 @@ std::string From(const std::string& text, size_t position) {
 
 }  // namespace
 
-QoUtilsLib::Result XMLLocationURL::Parse(const std::string& text) {
+// The whole parse is guarded: nothing, not even a failed allocation, escapes to the caller.
+QoUtilsLib::Result XMLLocationURL::Parse(const std::string& text) try {
     url = text;
     address = 0;
     length = 0;
@@ -116,6 +118,10 @@ QoUtilsLib::Result XMLLocationURL::Parse(const std::string& text) {
         type = REPOSITORY;
     }
     return QoUtilsLib::Result(LxResultCode::OK);
+} catch (const std::exception& e) {
+    return QoUtilsLib::Result(LxResultCode::INVALID_PARAMETER, "Could not parse URL: %s", e.what());
+} catch (...) {
+    return QoUtilsLib::Result(LxResultCode::INVALID_PARAMETER, "Could not parse URL");
 }
 
 }  // namespace LxGenICamLib

@@ -15,6 +15,7 @@
 #include "LxGenInteger.h"
 #include "HttpTestServer.h"
 #include "SourcesTestSupport.h"
+#include "ZipImage.h"
 
 using LxGenICamLib::RawData;
 using SourcesTest::FactoryProbe;
@@ -28,34 +29,6 @@ const int64_t kXmlAddress = 0x10000;
 
 std::string CameraXml() {
     return SourcesTest::ReadFile(LX_SOURCE_DIR "/tests/sources/data/Camera.xml");
-}
-
-// A zip archive held in memory with one member.
-std::string Zip(const std::string& member, const std::string& content) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!archive)
-        return std::string();
-    zip_source_keep(source);
-    zip_source_t* file = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (!file || zip_file_add(archive, member.c_str(), file, ZIP_FL_OVERWRITE) < 0 ||
-        zip_close(archive) != 0) {
-        zip_source_free(source);
-        return std::string();
-    }
-    std::string bytes;
-    if (zip_source_open(source) == 0) {
-        char chunk[4096];
-        zip_int64_t n;
-        while ((n = zip_source_read(source, chunk, sizeof chunk)) > 0)
-            bytes.append(chunk, static_cast<size_t>(n));
-        zip_source_close(source);
-    }
-    zip_source_free(source);
-    return bytes;
 }
 
 std::string Hex(size_t value) {
@@ -147,6 +120,61 @@ TEST_F(EndToEndTest, ZippedDescriptionWithACutEndRecordIsCompletedWithZeros) {
     EXPECT_EQ(log.Messages(QoUtilsLib::LOG_WARNING),
               std::vector<std::string>{"Unexpected zip end directory size: 18 padding with 4 bytes"});
 }
+
+// A member whose bytes do not match its checksum is refused as damaged, however readable it looks.
+struct ZipIntegrityCase {
+    const char* name;
+    bool stored;
+    enum { Sound, ContentChanged, ChecksumChanged } damage;
+};
+
+std::ostream& operator<<(std::ostream& out, const ZipIntegrityCase& c) {
+    return out << c.name;
+}
+
+class ZipIntegrityTest : public EndToEndTest, public ::testing::WithParamInterface<ZipIntegrityCase> {};
+
+TEST_P(ZipIntegrityTest, MemberChecksum) {
+    const ZipIntegrityCase& c = GetParam();
+    std::string zip = Zip("Camera.xml", CameraXml(), c.stored);
+    ASSERT_FALSE(zip.empty());
+    if (c.damage == ZipIntegrityCase::ContentChanged) {
+        const size_t at = zip.find("Camera of the node map source tests");
+        ASSERT_NE(at, std::string::npos);
+        zip[at] = 'c';  // still the same well-formed description
+    }
+    if (c.damage == ZipIntegrityCase::ChecksumChanged) {
+        // The checksum is kept twice: in the member's local header and in the central directory.
+        const size_t local = zip.find("PK\x03\x04");
+        const size_t central = zip.find("PK\x01\x02");
+        ASSERT_NE(local, std::string::npos);
+        ASSERT_NE(central, std::string::npos);
+        zip[local + 14] = static_cast<char>(zip[local + 14] ^ 0x01);
+        zip[central + 16] = static_cast<char>(zip[central + 16] ^ 0x01);
+    }
+    RawData buffer;
+    ASSERT_TRUE(buffer.Allocate(static_cast<int32_t>(zip.size())));
+    std::memcpy(buffer.data, zip.data(), zip.size());
+    MemoryPort port(0, DeviceMemory(""));
+    std::unique_ptr<GenApi::CNodeMapRef> map(factory.CreateBufferSynch(&buffer, &port, true));
+    if (c.damage == ZipIntegrityCase::Sound) {
+        ExpectCamera(map.get(), port);
+        return;
+    }
+    EXPECT_EQ(map, nullptr);
+    const auto errors = log.Messages(QoUtilsLib::LOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("The zipped description is damaged"), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, ZipIntegrityTest,
+    ::testing::Values(ZipIntegrityCase{"Deflated", false, ZipIntegrityCase::Sound},
+                      ZipIntegrityCase{"Stored", true, ZipIntegrityCase::Sound},
+                      ZipIntegrityCase{"StoredContentChanged", true, ZipIntegrityCase::ContentChanged},
+                      ZipIntegrityCase{"DeflatedChecksumChanged", false, ZipIntegrityCase::ChecksumChanged},
+                      ZipIntegrityCase{"StoredChecksumChanged", true, ZipIntegrityCase::ChecksumChanged}),
+    [](const ::testing::TestParamInfo<ZipIntegrityCase>& info) { return info.param.name; });
 
 TEST_F(EndToEndTest, FileLocation) {
     SourcesTest::TempDir dir;

@@ -204,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"InTheMiddle", "/usr/bin:@:/bin", "@:/usr/bin:/bin", true},
                       PathCase{"LastWithoutSeparator", "/usr/bin:@", "@:/usr/bin:@", false},
                       PathCase{"Empty", "", "@", false}, PathCase{"OnlyTheEntry", "@", "@", true},
-                      PathCase{"OnlyTheEntryWithSeparator", "@:", "@", true}),
+                      PathCase{"OnlyTheEntryWithSeparator", "@:", "@", true},
+                      // Items are compared whole: another item ending with the folder stays intact.
+                      PathCase{"AnotherItemEndingWithIt", "/opt@:/usr/bin", "@:/opt@:/usr/bin", false},
+                      PathCase{"AnotherItemEndingWithItThenIt", "/opt@:@:/bin", "@:/opt@:/bin", true}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 TEST_F(AnchorTest, PathComparesCase) {

@@ -32,6 +32,7 @@ protected:
     }
 
     SourcesTest::ScopedEnv noProxy{"no_proxy", "*"};  // the loopback server is reached directly
+    SourcesTest::ScopedEnv deadline{"LXGENICAM_HTTP_TIMEOUT_MS", "3000"};
     FactoryProbe factory;
     LogCapture log;
     HttpTestServer server;
@@ -95,6 +96,10 @@ struct FailureCase {
     bool stall;
     bool silent;
     const char* message;
+    const char* why;  // what the log line says of the failure
+    const char* extraHeaders;
+    int trickleMs;
+    bool chunked;
 };
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
@@ -103,13 +108,17 @@ std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
 
 class HttpFailureTest : public HttpTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(HttpFailureTest, RetrievalErrorWithItsMessageAndNoLogLine) {
+// The result carries the fixed message; one log line names the URL and says why.
+TEST_P(HttpFailureTest, RetrievalErrorWithItsMessageAndTheReasonLogged) {
     const FailureCase& c = GetParam();
     HttpTestServer::Reply reply;
     reply.status = c.status;
     reply.announced = c.announced;
     reply.stall = c.stall;
     reply.silent = c.silent;
+    reply.extraHeaders = c.extraHeaders;
+    reply.trickleMs = c.trickleMs;
+    reply.chunked = c.chunked;
     reply.body = "<partial";
     server.Set("/x.xml", reply);
     RawData buffer;
@@ -118,16 +127,43 @@ TEST_P(HttpFailureTest, RetrievalErrorWithItsMessageAndNoLogLine) {
     ASSERT_NE(result.GetMessage(), nullptr);
     EXPECT_STREQ(result.GetMessage(), c.message);
     EXPECT_FALSE(log.Has(c.message));
+    const std::string prefix = "HTTP retrieval of " + server.Url("/x.xml") + " failed: ";
+    std::vector<std::string> lines;
+    for (const std::string& message : log.Messages(QoUtilsLib::LOG_ERROR))
+        if (message.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(message);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HttpFailureTest,
     ::testing::Values(
-        FailureCase{"NotFound", 404, -2, false, false, "Error retrieving HTTP connection status."},
-        FailureCase{"ServerError", 500, -2, false, false, "Error retrieving HTTP connection status."},
-        FailureCase{"NoLength", 200, -1, false, false, "Error retrieving HTTP transfer length."},
-        FailureCase{"StalledBody", 200, 1000, true, false, "Error retrieving HTTP content."},
-        FailureCase{"NoReply", 200, -2, false, true, "Error retrieving HTTP content."}),
+        FailureCase{"NotFound", 404, -2, false, false, "Error retrieving HTTP connection status.",
+                    "the reply's status is 404", "", 0, false},
+        FailureCase{"ServerError", 500, -2, false, false, "Error retrieving HTTP connection status.",
+                    "the reply's status is 500", "", 0, false},
+        FailureCase{"NoLength", 200, -1, false, false, "Error retrieving HTTP transfer length.",
+                    "the reply has no usable Content-Length", "", 0, false},
+        FailureCase{"StalledBody", 200, 1000, true, false, "Error retrieving HTTP content.",
+                    "nothing arrived for 1000 ms", "", 0, false},
+        FailureCase{"NoReply", 200, -2, false, true, "Error retrieving HTTP content.",
+                    "nothing arrived for 1000 ms", "", 0, false},
+        // Every byte in time, but the whole body not before the deadline.
+        FailureCase{"SlowBody", 200, -2, false, false, "Error retrieving HTTP content.",
+                    "not done within 3000 ms", "", 500, false},
+        FailureCase{"ShorterThanAnnounced", 200, 1000, false, false, "Error retrieving HTTP content.",
+                    "the body ended after 8 of the announced 1000 bytes", "", 0, false},
+        FailureCase{"ChunksShorterThanAnnounced", 200, 1000, false, false, "Error retrieving HTTP content.",
+                    "the body ended after 8 of the announced 1000 bytes", "", 0, true},
+        FailureCase{"AboveTheLimit", 200, 268435457, false, false,
+                    "Ran out of buffer memory for HTTP transfer.",
+                    "the announced 268435457 bytes are above the limit of 268435456 bytes", "", 0, false},
+        // Redirections that are not followed end with the status of the reply that made them.
+        FailureCase{"RedirectToAFile", 302, -2, false, false, "Error retrieving HTTP connection status.",
+                    "the reply's status is 302", "Location: file:///etc/hostname\r\n", 0, false},
+        FailureCase{"EndlessRedirects", 302, -2, false, false, "Error retrieving HTTP connection status.",
+                    "the reply's status is 302", "Location: /x.xml\r\n", 0, false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(HttpTest, NoServerMeansTheUrlCannotBeOpened) {
@@ -148,51 +184,51 @@ TEST_F(HttpTest, OtherSchemesAreNotFetched) {
     EXPECT_STREQ(result.GetMessage(), "Error opening URL.");
 }
 
-// Sends more than announced: the buffer doubles as often as needed, up to 4 MiB.
-struct GrowthCase {
+// The body is taken as far as the announced length, whatever follows it and however long the
+// server keeps the connection open.
+struct BodyCase {
     const char* name;
     long long announced;
     size_t sent;
-    bool ok;
-    int32_t size;  // buffer size afterwards when ok
+    bool keptOpen;
+    bool chunked;
 };
 
-std::ostream& operator<<(std::ostream& out, const GrowthCase& c) {
+std::ostream& operator<<(std::ostream& out, const BodyCase& c) {
     return out << c.name;
 }
 
-class HttpGrowthTest : public HttpTest, public ::testing::WithParamInterface<GrowthCase> {};
+class HttpBodyTest : public HttpTest, public ::testing::WithParamInterface<BodyCase> {};
 
-TEST_P(HttpGrowthTest, Growth) {
-    const GrowthCase& c = GetParam();
+TEST_P(HttpBodyTest, AnnouncedLengthIsTaken) {
+    const BodyCase& c = GetParam();
     HttpTestServer::Reply reply;
     reply.announced = c.announced;
     reply.body = Pattern(c.sent);
-    server.Set("/grow.xml", reply);
+    reply.stall = c.keptOpen;
+    reply.chunked = c.chunked;
+    server.Set("/body.xml", reply);
     RawData buffer;
-    QoUtilsLib::Result result = Get("/grow.xml", buffer);
-    if (!c.ok) {
-        EXPECT_EQ(result.GetCode(), LxResultCode::XML_RETRIEVAL_ERROR);
-        EXPECT_STREQ(result.GetMessage(), "Ran out of buffer memory for HTTP transfer.");
-        return;
-    }
+    QoUtilsLib::Result result = Get("/body.xml", buffer);
     ASSERT_TRUE(result.IsOK()) << result.GetMessage();
-    EXPECT_EQ(buffer.used, static_cast<int32_t>(c.sent));
-    EXPECT_EQ(buffer.size, c.size);
+    EXPECT_EQ(buffer.used, static_cast<int32_t>(c.announced));
+    EXPECT_EQ(buffer.size, static_cast<int32_t>(c.announced + 1));
     EXPECT_EQ(buffer.remaining, buffer.size - buffer.used);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), buffer.used), reply.body);
-    for (int32_t i = buffer.used; i < buffer.size; ++i)
-        ASSERT_EQ(buffer.data[i], 0) << "byte " << i;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), buffer.used),
+              reply.body.substr(0, static_cast<size_t>(c.announced)));
+    EXPECT_EQ(buffer.data[buffer.used], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Bodies, HttpGrowthTest,
-    ::testing::Values(GrowthCase{"Shorter", 100, 10, true, 101}, GrowthCase{"OneMore", 10, 11, true, 22},
-                      GrowthCase{"ManyDoublings", 10, 3000, true, 5632},
-                      GrowthCase{"LastDoublingBelowLimit", 0x3FFFFE, 0x400000, true, 0x7FFFFE},
-                      GrowthCase{"AtLimit", 0x3FFFFF, 0x400000, false, 0},
-                      GrowthCase{"PastLimit", 10, 6 * 1024 * 1024, false, 0}),
-    [](const ::testing::TestParamInfo<GrowthCase>& info) { return info.param.name; });
+    Bodies, HttpBodyTest,
+    ::testing::Values(BodyCase{"Exact", 22, 22, false, false}, BodyCase{"OneMore", 10, 11, false, false},
+                      BodyCase{"ManyTimesMore", 10, 3000, false, false},
+                      BodyCase{"KeptOpenAfterTheBody", 22, 22, true, false},
+                      BodyCase{"KeptOpenAfterMore", 10, 3000, true, false},
+                      BodyCase{"ChunksBeyondTheLength", 10, 3000, false, true},
+                      BodyCase{"ChunksExact", 250, 250, true, true},
+                      BodyCase{"SixMiB", 6 * 1024 * 1024, 6 * 1024 * 1024, false, false}),
+    [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
 
 TEST_F(HttpTest, AnnouncedLengthBeyondTheBufferIsRefused) {
     HttpTestServer::Reply reply;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ public:
         long long announced = -2;  // Content-Length sent: -2 the body's size, -1 none
         bool stall = false;        // after the headers and the body, send nothing until Stop
         bool silent = false;       // read the request and never answer
+        int trickleMs = 0;         // send the body one byte at a time, this long apart
+        bool chunked = false;      // send the body in chunks of up to 100 bytes
         std::string extraHeaders;  // complete lines, each ending with \r\n
     };
 
@@ -113,6 +116,32 @@ private:
         return true;
     }
 
+    static std::string Chunked(const std::string& body) {
+        std::string out;
+        for (size_t at = 0; at < body.size(); at += 100) {
+            const std::string piece = body.substr(at, 100);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            out += size + piece + "\r\n";
+        }
+        return out + "0\r\n\r\n";
+    }
+
+    bool SendBody(int connection, const Reply& reply) {
+        if (reply.trickleMs <= 0)
+            return SendAll(connection, reply.body);
+        for (char byte : reply.body) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(reply.trickleMs),
+                                [this] { return m_stopping; }))
+                return false;
+            lock.unlock();
+            if (!SendAll(connection, std::string(1, byte)))
+                return false;
+        }
+        return true;
+    }
+
     void WaitForStop() {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::seconds(60), [this] { return m_stopping; });
@@ -158,8 +187,12 @@ private:
         if (reply.announced >= 0)
             head += "Content-Length: " + std::to_string(reply.announced) + "\r\n";
         head += reply.extraHeaders;
+        if (reply.chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+            reply.body = Chunked(reply.body);
+        }
         head += "Connection: close\r\n\r\n";
-        if (SendAll(connection, head) && SendAll(connection, reply.body) && reply.stall)
+        if (SendAll(connection, head) && SendBody(connection, reply) && reply.stall)
             WaitForStop();
         ::shutdown(connection, SHUT_WR);
         ::close(connection);

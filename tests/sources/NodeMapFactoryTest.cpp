@@ -1,9 +1,16 @@
 // The node map factory's own work: zip end-record repair, the directory guard, retrieval from
 // device memory and files, saving, default file names, resources.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "FactoryProbe.h"
 #include "GenApi/NodeMapRef.h"
@@ -238,10 +245,14 @@ TEST_P(DeviceTooLongTest, RefusedBeforeAnythingIsAllocatedOrRead) {
     EXPECT_TRUE(log.Has(result.GetMessage()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, DeviceTooLongTest,
-                         ::testing::Values(TooLongCase{0x7FFFFFFC, true}, TooLongCase{0x7FFFFFFD, false},
-                                           TooLongCase{0x80000000, false}, TooLongCase{0x100000010ull, true},
-                                           TooLongCase{0xFFFFFFFFFFFFFFFFull, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, DeviceTooLongTest,
+    ::testing::Values(TooLongCase{0x7FFFFFFC, true}, TooLongCase{0x7FFFFFFD, false},
+                      TooLongCase{0x80000000, false}, TooLongCase{0x100000010ull, true},
+                      TooLongCase{0xFFFFFFFFFFFFFFFFull, true},
+                      // within the buffer's counts, but above the description limit
+                      TooLongCase{0x7FFFFFF0, true},
+                      TooLongCase{LxGenICamLib::NodeMapFactory::kMaxDescriptionSize + 1ull, false}));
 
 TEST_F(FactoryTest, RuntimeExceptionOfThePortIsARetrievalError) {
     MemoryPort port(0, std::string(64, 'x'));
@@ -254,12 +265,54 @@ TEST_F(FactoryTest, RuntimeExceptionOfThePortIsARetrievalError) {
     EXPECT_TRUE(log.Has("GenApi exception: Device read failed"));
 }
 
-TEST_F(FactoryTest, OtherExceptionsOfThePortPassThrough) {
-    MemoryPort port(0, std::string(64, 'x'));
-    port.Fail(MemoryPort::Access_);
-    RawData buffer;
-    EXPECT_THROW(factory.RetrieveDevice(0, 10, &port, buffer), GenICam::AccessException);
+// Whatever the caller's port throws becomes the retrieval's error: nothing escapes the device
+// read, CreateURL (null) or SaveToFile, and each says what was thrown.
+struct PortExceptionCase {
+    const char* name;
+    MemoryPort::Failure failure;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const PortExceptionCase& c) {
+    return out << c.name;
 }
+
+class PortExceptionTest : public FactoryTest, public ::testing::WithParamInterface<PortExceptionCase> {};
+
+TEST_P(PortExceptionTest, BecomesTheRetrievalError) {
+    const PortExceptionCase& c = GetParam();
+    MemoryPort port(0, std::string(64, 'x'));
+    port.Fail(c.failure);
+    RawData buffer;
+    QoUtilsLib::Result result(0);
+    ASSERT_NO_THROW(result = factory.RetrieveDevice(0, 10, &port, buffer));
+    EXPECT_EQ(result.GetCode(), LxResultCode::XML_RETRIEVAL_ERROR);
+    ASSERT_NE(result.GetMessage(), nullptr);
+    EXPECT_STREQ(result.GetMessage(), c.message);
+
+    log.Clear();
+    GenApi::CNodeMapRef* map = reinterpret_cast<GenApi::CNodeMapRef*>(1);
+    ASSERT_NO_THROW(map = factory.CreateURL("local:a.xml;0;10", &port, true));
+    EXPECT_EQ(map, nullptr);
+    EXPECT_TRUE(log.Has(c.message));
+
+    SourcesTest::TempDir dir;
+    ASSERT_NO_THROW(result = factory.SaveToFile("local:a.xml;0;10", dir.File("a.xml"), &port, true));
+    EXPECT_EQ(result.GetCode(), LxResultCode::XML_RETRIEVAL_ERROR);
+    EXPECT_STREQ(result.GetMessage(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thrown, PortExceptionTest,
+    ::testing::Values(PortExceptionCase{"Runtime", MemoryPort::Runtime,
+                                        "GenApi exception: Device read failed"},
+                      PortExceptionCase{"Access", MemoryPort::Access_, "GenApi exception: Port not readable"},
+                      PortExceptionCase{"Timeout", MemoryPort::Timeout, "GenApi exception: Port timed out"},
+                      PortExceptionCase{"Standard", MemoryPort::Standard,
+                                        "Error reading the GenICam XML from the device: port broke"},
+                      PortExceptionCase{"Other", MemoryPort::Other,
+                                        "Error reading the GenICam XML from the device: unknown exception"}),
+    [](const ::testing::TestParamInfo<PortExceptionCase>& info) { return info.param.name; });
 
 TEST_F(FactoryTest, DeviceReadWithoutPortIsRefused) {
     RawData buffer;
@@ -281,35 +334,105 @@ TEST_F(FactoryTest, FileIsReadWithOneZeroByteCounted) {
     EXPECT_TRUE(log.Has("Retrieving GenICam XML from file " + dir.File("a.xml")));
 }
 
+// Opens the writing end of a FIFO whenever a reader has waited for it for a few seconds, so that a
+// reader that blocks fails the test instead of hanging it.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(const std::string& path)
+        : m_thread([this, path] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              while (!m_wake.wait_for(lock, std::chrono::seconds(3), [this] { return m_finished; })) {
+                  const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (writer >= 0) {
+                      m_released = true;
+                      ::close(writer);
+                  }
+              }
+          }) {}
+    ~FifoReleaser() {
+        if (m_thread.joinable())
+            Finish();
+    }
+    // Ends the watch; true when a reader was found waiting.
+    bool Finish() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        return m_released;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+enum FileKind { Missing, EmptyFile, Folder, Fifo, AboveTheLimit };
+
 struct FileFailureCase {
     const char* name;
-    const char* file;  // created empty, as a folder, or missing
-    int kind;          // 0 missing, 1 empty file, 2 folder
-    const char* message;
+    FileKind kind;
+    int32_t code;
+    const char* message;  // @ stands for the file's path
 };
+
+std::ostream& operator<<(std::ostream& out, const FileFailureCase& c) {
+    return out << c.name;
+}
 
 class FileFailureTest : public FactoryTest, public ::testing::WithParamInterface<FileFailureCase> {};
 
-TEST_P(FileFailureTest, CannotOpenFile) {
+// Neither the factory's file retrieval nor the engine's own file loading waits for a FIFO's
+// writer or allocates a description above the limit.
+TEST_P(FileFailureTest, RefusedWithoutWaitingOrAllocating) {
     const FileFailureCase& c = GetParam();
     SourcesTest::TempDir dir;
-    const std::string path = dir.File(c.file);
-    if (c.kind == 1)
+    const std::string path = dir.File("camera.xml");
+    if (c.kind == EmptyFile)
         SourcesTest::WriteFile(path, "");
-    if (c.kind == 2)
+    if (c.kind == Folder)
         ::mkdir(path.c_str(), 0700);
+    if (c.kind == Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.kind == AboveTheLimit) {
+        SourcesTest::WriteFile(path, "");
+        ASSERT_EQ(::truncate(path.c_str(), LxGenICamLib::NodeMapFactory::kMaxDescriptionSize + 1ll), 0);
+    }
+    std::string expected;
+    for (const char* p = c.message; *p; ++p)
+        expected += *p == '@' ? path : std::string(1, *p);
+
+    FifoReleaser releaser(path);
     RawData buffer;
     QoUtilsLib::Result result = factory.RetrieveFile(path, buffer);
-    EXPECT_EQ(result.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
-    EXPECT_EQ(std::string(result.GetMessage()), std::string(c.message) + path);
+    EXPECT_EQ(result.GetCode(), c.code);
+    ASSERT_NE(result.GetMessage(), nullptr);
+    EXPECT_EQ(std::string(result.GetMessage()), expected);
     EXPECT_TRUE(log.Has(result.GetMessage()));
+    EXPECT_EQ(buffer.data, nullptr);
+    EXPECT_EQ(log.Has(path + " is not a regular file"), c.kind == Folder || c.kind == Fifo);
+
+    GenApi::CNodeMapRef reference;
+    EXPECT_THROW(reference._LoadXMLFromFile(path.c_str()), GenICam::GenericException);
+    EXPECT_FALSE(releaser.Finish()) << "a reader waited for the FIFO's writer";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileFailureTest,
-    ::testing::Values(FileFailureCase{"Missing", "none.xml", 0, "Could not open GenICam XML file: "},
-                      FileFailureCase{"Empty", "empty.xml", 1, "Error reading data from "},
-                      FileFailureCase{"Folder", "folder.xml", 2, "Error reading data from "}),
+    ::testing::Values(
+        FileFailureCase{"Missing", Missing, LxResultCode::CANNOT_OPEN_FILE,
+                        "Could not open GenICam XML file: @"},
+        FileFailureCase{"Empty", EmptyFile, LxResultCode::CANNOT_OPEN_FILE, "Error reading data from @"},
+        FileFailureCase{"Folder", Folder, LxResultCode::CANNOT_OPEN_FILE, "Error reading data from @"},
+        FileFailureCase{"Fifo", Fifo, LxResultCode::CANNOT_OPEN_FILE, "Error reading data from @"},
+        FileFailureCase{"AboveTheLimit", AboveTheLimit, LxResultCode::GENICAM_XML_ERROR,
+                        "GenICam XML length 268435457 (0x10000001) is above the limit of 268435456 bytes"}),
     [](const ::testing::TestParamInfo<FileFailureCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,8 @@ public:
         int64_t address;
         int64_t length;
     };
-    enum Failure { None, Runtime, Access_ };
+    // What Read throws: GenICam exceptions, a standard exception, or something else entirely.
+    enum Failure { None, Runtime, Access_, Timeout, Standard, Other };
 
     MemoryPort(int64_t base, std::string memory) : m_base(base), m_memory(std::move(memory)) {}
     virtual ~MemoryPort() = default;
@@ -153,6 +155,12 @@ public:
             throw GenICam::RuntimeException("Device read failed");
         if (m_failure == Access_)
             throw GenICam::AccessException("Port not readable");
+        if (m_failure == Timeout)
+            throw GenICam::TimeoutException("Port timed out");
+        if (m_failure == Standard)
+            throw std::runtime_error("port broke");
+        if (m_failure == Other)
+            throw 42;
         unsigned char* out = static_cast<unsigned char*>(buffer);
         for (int64_t i = 0; i < length; ++i) {
             const int64_t at = address + i - m_base;

@@ -1,8 +1,12 @@
 #include "GenApi/NodeMapFactory.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <zip.h>
@@ -17,10 +21,6 @@ using Impl::FormatText;
 using Impl::Throw;
 
 namespace {
-
-// Descriptions of real devices stay far below this; larger archive members are refused
-// before anything is allocated.
-constexpr zip_uint64_t kMaxDescriptionSize = 256u * 1024u * 1024u;
 
 bool EndsWithXml(const char* name) {
     size_t length = std::strlen(name);
@@ -78,23 +78,52 @@ std::string Unzip(const void* data, size_t size) {
                                          zip_strerror(archive));
     std::string text(static_cast<size_t>(stat.size), '\0');
     zip_int64_t read = text.empty() ? 0 : zip_fread(file, &text[0], stat.size);
+    // The checksum is compared only once a read meets the member's end.
+    char beyond = 0;
+    const zip_int64_t rest = read < 0 ? -1 : zip_fread(file, &beyond, 1);
     zip_fclose(file);
-    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size || rest != 0)
         Throw<GenICam::RuntimeException>("The zipped description is damaged");
     return text;
 }
 
+// The whole file; a FIFO or a device is refused without waiting for a writer.
 std::string ReadFile(const gcstring& fileName) {
-    std::ifstream in(fileName.c_str(), std::ios::binary);
-    if (!in)
+    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         Throw<GenICam::RuntimeException>("Cannot open the description file '" + fileName + "'");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        Throw<GenICam::RuntimeException>("Cannot read the description file '" + fileName + "'");
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        Throw<GenICam::RuntimeException>("The description file '" + fileName + "' is not a regular file");
+    if (static_cast<uint64_t>(status.st_size) > kMaxDescriptionSize)
+        Throw<GenICam::RuntimeException>(FormatText("The description file '%s' is too large (%llu bytes)",
+                                                    fileName.c_str(),
+                                                    static_cast<unsigned long long>(status.st_size)));
+    std::string text(static_cast<size_t>(status.st_size), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::read(descriptor, &text[done], text.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            Throw<GenICam::RuntimeException>("Cannot read the description file '" + fileName + "'");
+        if (count == 0)
+            break;  // the file shrank meanwhile: what is there is the description
+        done += static_cast<size_t>(count);
+    }
+    text.resize(done);
     return text;
 }
 
 }  // namespace
+
+std::string UnzipDescription(const void* data, size_t size) {
+    return Unzip(data, size);
+}
 
 struct CNodeMapFactory::Impl {
     std::string description;

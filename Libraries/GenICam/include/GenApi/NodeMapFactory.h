@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "GenApi/INodeMap.h"
 
@@ -9,12 +10,20 @@ namespace GenApi {
 
 enum ContentType_t { ContentType_Xml = 0, ContentType_ZippedXml = 1 };
 
+// Largest description, in bytes, taken from any source (a file, a zip member, a device, a
+// server); larger ones are refused before their bytes are allocated.
+constexpr size_t kMaxDescriptionSize = 256u * 1024u * 1024u;
+
 enum CacheUsage_t {
     CacheUsage_Automatic = 0,
     CacheUsage_Ignore = 1,
     CacheUsage_ForceWrite = 2,
     CacheUsage_ForceRead = 3
 };
+
+// The description inside a zipped image: the first member named *.xml, or the only member.
+// Raises RuntimeException when the image is no zip archive or holds no description.
+std::string UnzipDescription(const void* data, size_t size);
 
 // Builds node maps from a description held in memory or in a file, plain or zipped.
 class CNodeMapFactory {
