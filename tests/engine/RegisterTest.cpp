@@ -1,6 +1,7 @@
 // Registers through the port: addresses, lengths, byte order, sign, bit fields, floats, strings.
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "EngineTestSupport.h"
 
@@ -417,6 +418,12 @@ TEST(Register, GetAndSetMoveRawBytes) {
     EXPECT_EQ(std::memcmp(back, bytes, 4), 0);
     EXPECT_EQ(reg.GetLength(), 4);
     EXPECT_EQ(reg.GetAddress(), 0x60);
+    // A shorter write leaves the rest of the register as the device has it.
+    const uint8_t head[2] = {9, 8};
+    reg.Set(head, 2);
+    dev.port.memory[0x62] = 7;
+    reg.Get(back, 4);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{9, 8, 7, 4}));
 
     uint8_t large[5] = {};
     EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { reg.Get(large, 5); }), HasSubstr("'Blob'"));
@@ -457,6 +464,12 @@ TEST(Register, PortErrorsReachTheCaller) {
     Raised<GenICam::RuntimeException>([&] { far.GetValue(); });
     Raised<GenICam::RuntimeException>([&] { far.SetValue(1); });
     // Nothing wrong was cached by the failed read.
+    dev.port.memory.resize(0x100004);
+    dev.port.Put32(0x100000, 9);
+    EXPECT_EQ(far.GetValue(), 9);
+    // Nor does a failed read past the cache leave anything behind.
+    dev.port.memory.resize(0x100000);
+    Raised<GenICam::RuntimeException>([&] { far.GetValue(false, true); });
     dev.port.memory.resize(0x100004);
     dev.port.Put32(0x100000, 9);
     EXPECT_EQ(far.GetValue(), 9);
