@@ -124,6 +124,9 @@ private:
     std::vector<Node*> m_invalidatorsFlat, m_selectedFlat;
     std::vector<Node*> m_dependentsFlat;  // every node's dependents, see Node::Dependents
     std::vector<Node*> m_selectingFlat;
+    // For each register that shares its constant address and port with others, the next of them
+    // by id, the last leading back to the first; empty when no register shares an address.
+    std::vector<uint32_t> m_sharingNext;
 
     mutable CLock m_lock;
     mutable int m_depth = 0;
