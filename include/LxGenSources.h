@@ -2,6 +2,7 @@
 
 // Node map sources: anchor, location URLs, node map factory.
 #include "GenApiAnchor.h"
+#include "LxGenParameterArrayCL.h"
 #include "NodeMapFactory.h"
 #include "RawData.h"
 #include "XMLLocationURL.h"

@@ -44,6 +44,34 @@ TEST(Cache, CachingModesDecideWhichReadsReachThePort) {
     }
 }
 
+// Registers longer than 64 KB are not kept: many of them would hold all their bytes at once.
+TEST(Cache, LongRegistersAreReadEveryTime) {
+    constexpr int64_t kLimit = 64 * 1024;
+    struct LengthCase {
+        int64_t length;
+        bool kept;
+    };
+    const LengthCase cases[] = {{8, true}, {kLimit, true}, {kLimit + 1, false}, {4 * kLimit, false}};
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.length);
+        Device dev(Reg("Register", "Blob", 0, c.length));
+        dev.port.memory.resize(static_cast<size_t>(c.length));
+        dev.port.memory.back() = 0x5A;
+        auto& blob = dev.Get<IRegister>("Blob");
+        std::vector<uint8_t> bytes(static_cast<size_t>(c.length));
+        for (int read = 0; read < 2; ++read) {
+            blob.Get(bytes.data(), c.length);
+            EXPECT_EQ(bytes.back(), 0x5A);
+        }
+        EXPECT_EQ(dev.port.reads, c.kept ? 1 : 2);
+        EXPECT_EQ(dev.Get<IValue>("Blob").IsValueCacheValid(), c.kept);
+        // A write is kept as the register's value only when the register is.
+        blob.Set(bytes.data(), c.length);
+        blob.Get(bytes.data(), c.length);
+        EXPECT_EQ(dev.port.reads, c.kept ? 1 : 3);
+    }
+}
+
 // Nodes over an uncached register: each read of the node is one read of the device.
 const char* const kOverUncached = R"(
 <IntReg Name="Raw"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable></IntReg>

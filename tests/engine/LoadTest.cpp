@@ -96,6 +96,17 @@ TEST(LoadError, DescriptionNamesTheNodeAndTheElement) {
         {"masked register without bits",
          "<MaskedIntReg Name=\"R\">" + reg + "<Length>4</Length></MaskedIntReg>",
          {"'R'", "LSB"}},
+        {"negative least significant bit",
+         "<MaskedIntReg Name=\"R\">" + reg + "<Length>4</Length><LSB>-1</LSB><MSB>3</MSB></MaskedIntReg>",
+         {"'R'", "LSB", "-1"}},
+        {"negative most significant bit",
+         "<MaskedIntReg Name=\"R\">" + reg + "<Length>4</Length><LSB>2</LSB><MSB>-2</MSB></MaskedIntReg>",
+         {"'R'", "MSB", "-2"}},
+        {"negative bit of a structure entry",
+         "<StructReg Comment=\"S\">" + reg +
+             "<Length>4</Length><StructEntry Name=\"R\"><Bit>-5</Bit>"
+             "</StructEntry></StructReg>",
+         {"'R'", "Bit", "-5"}},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,8 +231,9 @@ TEST(LoadError, NamesAndStructure) {
         EXPECT_THAT(LoadError(c.xml), HasSubstr(c.mention));
     }
     // A node without a name is found by its line.
-    EXPECT_THAT(LoadError("<RegisterDescription>\n\n<Integer><Value>1</Value></Integer></RegisterDescription>"),
-                HasSubstr("(line 3)"));
+    EXPECT_THAT(
+        LoadError("<RegisterDescription>\n\n<Integer><Value>1</Value></Integer></RegisterDescription>"),
+        HasSubstr("(line 3)"));
 }
 
 TEST(Load, AcceptedForms) {
@@ -253,6 +265,28 @@ TEST(Load, AcceptedForms) {
         EXPECT_NE(ref._GetNode("G"), nullptr);
         EXPECT_EQ(ref._GetNode("F"), nullptr);  // unknown node kinds are skipped
     }
+}
+
+// Every entry reads the elements of its StructReg; loading stays linear in the entries.
+TEST(Load, StructRegOfAHundredThousandEntries) {
+    constexpr int kEntries = 100000;
+    std::string body =
+        "<Integer Name=\"Base\"><Value>0x100</Value></Integer><StructReg Comment=\"Flags\">"
+        "<pAddress>Base</pAddress><IntSwissKnife><pVariable Name=\"B\">Base</pVariable><Formula>B</Formula>"
+        "</IntSwissKnife><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>";
+    body.reserve(body.size() + kEntries * 48);
+    for (int i = 0; i < kEntries; ++i)
+        body += "<StructEntry Name=\"F" + std::to_string(i) + "\"><Bit>" + std::to_string(i % 32) +
+                "</Bit></StructEntry>";
+    body += "</StructReg>";
+    Device dev(body);
+    dev.port.Put32(0x200, 0x80000001u);
+    for (const char* name : {"F0", "F31", "F99999", "F99968"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dev.Get<IRegister>(name).GetAddress(), 0x200);
+        EXPECT_EQ(dev.Get<IInteger>(name).GetValue(), 1);
+    }
+    EXPECT_EQ(dev.Get<IInteger>("F1").GetValue(), 0);
 }
 
 TEST(Load, SecondLoadIntoTheSameReferenceIsRefused) {

@@ -61,6 +61,60 @@ TEST(RegisterAddress, ChangingTheIndexMovesTheRegister) {
     EXPECT_EQ(reg.GetValue(), 22);
 }
 
+// A transfer whose end (its address plus its length) is beyond the address space never reaches
+// the port.
+TEST(RegisterAddress, RangesEndingBeyondTheAddressSpaceAreRefused) {
+    struct RangeCase {
+        const char* elements;
+        int length;
+        bool reachesThePort;
+    };
+    const RangeCase cases[] = {
+        {"<Address>0x7FFFFFFFFFFFFFFF</Address>", 8, false},
+        {"<Address>0x7FFFFFFFFFFFFFF9</Address>", 8, false},
+        {"<Address>0x7FFFFFFFFFFFFFF8</Address>", 8, false},
+        {"<Address>0x7FFFFFFFFFFFFFF7</Address>", 8, true},  // ends at the last address
+        {"<Address>0x8000000000000000</Address>", 1, false},
+        {"<Address>0xFFFFFFFFFFFFFFF0</Address><Address>0x20</Address>", 4, false},
+        {"<Address>0x7FFFFFFFFFFFFFF0</Address><pAddress>Base</pAddress>", 4, false},
+        {"<pAddress>Huge</pAddress><pAddress>Huge</pAddress><pAddress>Huge</pAddress>", 4, false},
+        {"<Address>0x10</Address><pIndex Offset=\"0x4000000000000000\">Sel</pIndex>", 4, false},
+        {"<Address>0x10</Address><pIndex Offset=\"-0x100\">Sel</pIndex>", 4, false},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.elements);
+        Device dev(std::string(kAddressNodes) +
+                   "<Integer Name=\"Huge\"><Value>0x7000000000000000</Value></Integer>" +
+                   "<Register Name=\"R\">" + c.elements + "<Length>" + std::to_string(c.length) +
+                   "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></Register>");
+        auto& reg = dev.Get<IRegister>("R");
+        uint8_t bytes[8] = {};
+        if (c.reachesThePort) {
+            // The test memory is small: the port itself refuses.
+            EXPECT_THAT(Raised<GenICam::RuntimeException>([&] { reg.Get(bytes, c.length); }),
+                        HasSubstr("test memory"));
+            EXPECT_EQ(dev.port.reads, 1);
+            continue;
+        }
+        EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { reg.Get(bytes, c.length); }),
+                    HasSubstr("'R'"));
+        EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { reg.Set(bytes, c.length); }),
+                    HasSubstr("'R'"));
+        EXPECT_EQ(dev.port.reads + dev.port.writes, 0);
+    }
+}
+
+TEST(RegisterAddress, PortNodeRefusesARangeEndingBeyondTheAddressSpace) {
+    Device dev("");
+    uint8_t bytes[8] = {};
+    auto& port = dev.Get<IPort>("Device");
+    EXPECT_THAT(Raised<GenICam::InvalidArgumentException>([&] { port.Read(bytes, INT64_MAX - 3, 8); }),
+                HasSubstr("'Device'"));
+    EXPECT_THAT(Raised<GenICam::InvalidArgumentException>([&] { port.Write(bytes, INT64_MAX, 2); }),
+                HasSubstr("'Device'"));
+    EXPECT_EQ(dev.port.reads + dev.port.writes, 0);
+}
+
 TEST(RegisterLength, PLengthFollowsItsNode) {
     Device dev(R"(
 <Integer Name="Len"><Value>6</Value></Integer>
@@ -369,6 +423,28 @@ TEST(StringReg, ReadsUpToTheFirstZeroAndWritesPadded) {
     std::string error = Raised<GenICam::OutOfRangeException>([&] { text.SetValue("123456789"); });
     EXPECT_THAT(error, HasSubstr("'S'"));
     EXPECT_EQ(dev.port.memory[0x50], 'x');
+}
+
+// Text is written with its terminator: a text as long as the register does not fit.
+TEST(StringReg, FromStringKeepsRoomForTheTerminator) {
+    struct TextCase {
+        const char* text;
+        bool fits;
+    };
+    const TextCase cases[] = {{"", true}, {"1234567", true}, {"12345678", false}, {"123456789", false}};
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Device dev(Reg("StringReg", "S", 0x50, 8));
+        auto& value = dev.Get<IValue>("S");
+        if (c.fits) {
+            value.FromString(c.text);
+            EXPECT_EQ(value.ToString(), c.text);
+        } else {
+            EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { value.FromString(c.text); }),
+                        HasSubstr("'S'"));
+            EXPECT_EQ(dev.port.writes, 0);
+        }
+    }
 }
 
 TEST(Register, GetAndSetMoveRawBytes) {

@@ -78,6 +78,37 @@ struct BooleanCase {
     bool invalid;
 };
 
+// An integer over a floating point value: beyond the range it is held at the ends, but a
+// value that is no number at all has no integer.
+TEST(Integer, OverAFloatWithoutAnIntegerRaises) {
+    struct FloatCase {
+        const char* value;
+        int64_t integer;
+        bool hasInteger;
+    };
+    const FloatCase cases[] = {
+        {"2.9", 2, true},  {"-2.9", -2, true}, {"1e30", INT64_MAX, true}, {"-1e30", INT64_MIN, true},
+        {"nan", 0, false}, {"inf", 0, false},  {"-inf", 0, false},
+    };
+    for (const FloatCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        Device dev(std::string("<Float Name=\"F\"><Value>") + c.value +
+                   "</Value></Float><Integer Name=\"I\"><pValue>F</pValue></Integer>" +
+                   LxTest::Reg("FloatReg", "FR", 0, 8) + "<Integer Name=\"J\"><pValue>FR</pValue></Integer>");
+        double raw = std::strtod(c.value, nullptr);
+        std::memcpy(dev.port.memory.data(), &raw, 8);
+        for (const char* name : {"I", "J"}) {
+            SCOPED_TRACE(name);
+            auto& integer = dev.Get<IInteger>(name);
+            if (c.hasInteger)
+                EXPECT_EQ(integer.GetValue(), c.integer);
+            else
+                EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { integer.GetValue(); }),
+                            HasSubstr(name[0] == 'I' ? "'F'" : "'FR'"));
+        }
+    }
+}
+
 TEST(Boolean, OnAndOffValues) {
     const BooleanCase cases[] = {{5, true, false}, {2, false, false}, {0, false, true}, {1, false, true}};
     const char* body = R"(

@@ -121,6 +121,10 @@ std::string ReadFile(const gcstring& fileName) {
 
 }  // namespace
 
+std::string UnzipDescription(const void* data, size_t size) {
+    return Unzip(data, size);
+}
+
 struct CNodeMapFactory::Impl {
     std::string description;
     bool suppressStrings = false;

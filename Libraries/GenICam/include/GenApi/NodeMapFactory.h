@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "GenApi/INodeMap.h"
 
@@ -19,6 +20,10 @@ enum CacheUsage_t {
     CacheUsage_ForceWrite = 2,
     CacheUsage_ForceRead = 3
 };
+
+// The description inside a zipped image: the first member named *.xml, or the only member.
+// Raises RuntimeException when the image is no zip archive or holds no description.
+std::string UnzipDescription(const void* data, size_t size);
 
 // Builds node maps from a description held in memory or in a file, plain or zipped.
 class CNodeMapFactory {

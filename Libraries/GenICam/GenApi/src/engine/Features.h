@@ -146,7 +146,7 @@ protected:
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override {
         const El id = linker.Current();
         if (id == El::Representation)
-            return m_representation = linker.ParseRepresentation(this, element), true;
+            return m_representation = linker.ParseRepresentation(this, element, m_representation), true;
         if (id == El::Unit)
             return m_unit = linker.Text(element), true;
         return Base::ReadElement(element, linker);
@@ -259,11 +259,11 @@ protected:
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override {
         const El id = linker.Current();
         if (id == El::Representation)
-            return m_representation = linker.ParseRepresentation(this, element), true;
+            return m_representation = linker.ParseRepresentation(this, element, m_representation), true;
         if (id == El::Unit)
             return m_unit = linker.Text(element), true;
         if (id == El::DisplayNotation)
-            return m_notation = linker.ParseDisplayNotation(this, element), true;
+            return m_notation = linker.ParseDisplayNotation(this, element, m_notation), true;
         if (id == El::DisplayPrecision)
             return m_precision = linker.ParseInt(this, element), true;
         return Base::ReadElement(element, linker);

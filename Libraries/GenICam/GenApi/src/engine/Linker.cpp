@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "QoUtilsLib/Logger.h"
 #include "engine/NodeKinds.h"
 #include "engine/NodeMap.h"
 
@@ -27,7 +28,7 @@ std::string_view Trim(const char* text) {
 constexpr std::string_view kAccessModes[] = {"NI", "NA", "WO", "RO", "RW"};
 constexpr std::string_view kVisibilities[] = {"Beginner", "Expert", "Guru", "Invisible"};
 constexpr std::string_view kRepresentations[] = {"Linear",    "Logarithmic", "Boolean",   "PureNumber",
-                                        "HexNumber", "IPV4Address", "MACAddress"};
+                                                 "HexNumber", "IPV4Address", "MACAddress"};
 constexpr std::string_view kEndianess[] = {"BigEndian", "LittleEndian"};
 constexpr std::string_view kSigns[] = {"Signed", "Unsigned"};
 constexpr std::string_view kCachingModes[] = {"NoCache", "WriteThrough", "WriteAround"};
@@ -41,6 +42,14 @@ void Linker::Fail(const Node* owner, const char* element, const std::string& mes
     std::string text =
         owner ? FormatText("Node '%s', element <%s>: %s", owner->Name(), element, message.c_str()) : message;
     Throw<GenICam::PropertyException>(text);
+}
+
+void Linker::Warn(const Node* owner, const char* element, const std::string& message) {
+    static const QoUtilsLib::Logger logger("GenApi");
+    if (logger.IsPriorityEnabled(QoUtilsLib::LOG_WARNING))
+        logger.Log(QoUtilsLib::LOG_WARNING, "Libraries/GenICam/GenApi/Linker", __LINE__,
+                   "GenApi::Impl::Linker::Warn", "Node '%s', element <%s>: %s", owner ? owner->Name() : "",
+                   element, message.c_str());
 }
 
 Node* Linker::ResolveName(const Node* owner, const char* element, std::string_view name) {
@@ -257,49 +266,65 @@ double Linker::ParseFloat(const Node* owner, const pugi::xml_node& element) {
     return value;
 }
 
-int Linker::Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names, int count) {
+int Linker::Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names,
+                   int count) {
     std::string_view text = Trimmed(element);
     for (int i = 0; i < count; ++i)
         if (text == names[i])
             return i;
+    if (text.empty()) {
+        Warn(owner, element.name(), "the element is empty and is ignored");
+        return -1;
+    }
     Fail(owner, element.name(),
          FormatText("'%.*s' is not an allowed value", static_cast<int>(text.size()), text.data()));
 }
 
-bool Linker::ParseYesNo(const Node* owner, const pugi::xml_node& element) {
-    return Choose(owner, element, kYesNo, 2) == 1;
+namespace {
+template <class E>
+E Chosen(int index, E fallback) {
+    return index < 0 ? fallback : static_cast<E>(index);
+}
+}  // namespace
+
+bool Linker::ParseYesNo(const Node* owner, const pugi::xml_node& element, bool fallback) {
+    const int index = Choose(owner, element, kYesNo, 2);
+    return index < 0 ? fallback : index == 1;
 }
 
-EAccessMode Linker::ParseAccessMode(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EAccessMode>(Choose(owner, element, kAccessModes, 5));
+EAccessMode Linker::ParseAccessMode(const Node* owner, const pugi::xml_node& element, EAccessMode fallback) {
+    return Chosen(Choose(owner, element, kAccessModes, 5), fallback);
 }
 
-EVisibility Linker::ParseVisibility(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EVisibility>(Choose(owner, element, kVisibilities, 4));
+EVisibility Linker::ParseVisibility(const Node* owner, const pugi::xml_node& element, EVisibility fallback) {
+    return Chosen(Choose(owner, element, kVisibilities, 4), fallback);
 }
 
-ERepresentation Linker::ParseRepresentation(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ERepresentation>(Choose(owner, element, kRepresentations, 7));
+ERepresentation Linker::ParseRepresentation(const Node* owner, const pugi::xml_node& element,
+                                            ERepresentation fallback) {
+    return Chosen(Choose(owner, element, kRepresentations, 7), fallback);
 }
 
-EEndianess Linker::ParseEndianess(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EEndianess>(Choose(owner, element, kEndianess, 2));
+EEndianess Linker::ParseEndianess(const Node* owner, const pugi::xml_node& element, EEndianess fallback) {
+    return Chosen(Choose(owner, element, kEndianess, 2), fallback);
 }
 
-ESign Linker::ParseSign(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ESign>(Choose(owner, element, kSigns, 2));
+ESign Linker::ParseSign(const Node* owner, const pugi::xml_node& element, ESign fallback) {
+    return Chosen(Choose(owner, element, kSigns, 2), fallback);
 }
 
-ECachingMode Linker::ParseCachingMode(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ECachingMode>(Choose(owner, element, kCachingModes, 3));
+ECachingMode Linker::ParseCachingMode(const Node* owner, const pugi::xml_node& element,
+                                      ECachingMode fallback) {
+    return Chosen(Choose(owner, element, kCachingModes, 3), fallback);
 }
 
-EDisplayNotation Linker::ParseDisplayNotation(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<EDisplayNotation>(Choose(owner, element, kNotations, 3));
+EDisplayNotation Linker::ParseDisplayNotation(const Node* owner, const pugi::xml_node& element,
+                                              EDisplayNotation fallback) {
+    return Chosen(Choose(owner, element, kNotations, 3), fallback);
 }
 
-ESlope Linker::ParseSlope(const Node* owner, const pugi::xml_node& element) {
-    return static_cast<ESlope>(Choose(owner, element, kSlopes, 4));
+ESlope Linker::ParseSlope(const Node* owner, const pugi::xml_node& element, ESlope fallback) {
+    return Chosen(Choose(owner, element, kSlopes, 4), fallback);
 }
 
 void Linker::ReadNumber(NumberRef& number, const Node* owner, const pugi::xml_node& element, bool floatMode) {
@@ -405,14 +430,15 @@ Kind KindOf(const char* name) {
 }
 
 // A node together with the elements it is linked from: its own, and for the entries of a
-// StructReg, first those of the StructReg.
+// StructReg, first those of the StructReg, named once for all of its entries.
 struct Pending {
     Node* node;
-    pugi::xml_node shared;
     pugi::xml_node own;
     // When the own elements were already named while creating: [first, last) of the builder's list.
     bool named = false;
     uint32_t first = 0, last = 0;
+    // The StructReg's elements, [sharedFirst, sharedLast) of the builder's list.
+    uint32_t sharedFirst = 0, sharedLast = 0;
 };
 
 struct NamedElement {
@@ -470,17 +496,10 @@ public:
 
     void LinkAll() {
         for (const Pending& pending : m_pending) {
-            if (pending.shared) {
-                for (pugi::xml_node element = pending.shared.first_child(); element;
-                     element = element.next_sibling()) {
-                    if (element.type() != pugi::node_element)
-                        continue;
-                    El id = ElementOf(element.name());
-                    if (id == El::StructEntry)
-                        continue;
-                    m_linker.SetCurrent(id);
-                    pending.node->ReadElement(element, m_linker);
-                }
+            for (uint32_t at = pending.sharedFirst; at != pending.sharedLast; ++at) {
+                const NamedElement& named = m_elements[at];
+                m_linker.SetCurrent(named.id, named.text);
+                pending.node->ReadElement(named.xml, m_linker);
             }
             if (pending.named) {
                 for (uint32_t at = pending.first; at != pending.last; ++at) {
@@ -604,7 +623,7 @@ private:
         if (standard)
             node->SetNameSpace(Standard);
         Node* added = map.Add(std::move(node));
-        m_pending.push_back(Pending{added, pugi::xml_node(), xml});
+        m_pending.push_back(Pending{added, xml});
         return added;
     }
 
@@ -619,44 +638,64 @@ private:
                 node->SetNameSpace(Standard);
             auto* added = static_cast<EnumEntryNode*>(m_map.Add(std::move(node)));
             enumeration->AddEntry(added);
-            m_pending.push_back(Pending{added, pugi::xml_node(), entry});
+            m_pending.push_back(Pending{added, entry});
         }
     }
 
+    // The entries of a StructReg share its elements: they are named, and the inline address
+    // formulas among them created, once for all entries.
     void CreateStructEntries(const pugi::xml_node& xml) {
-        for (pugi::xml_node entry : xml.children("StructEntry")) {
+        pugi::xml_node first = FirstChildNamed(xml, "StructEntry");
+        if (!first)
+            return;
+        const bool standard = IdentityOf(xml).standard;
+        const uint32_t sharedFirst = static_cast<uint32_t>(m_elements.size());
+        NameChildren(xml, NameOf(first, IdentityOf(first)), true);
+        const uint32_t sharedLast = static_cast<uint32_t>(m_elements.size());
+        for (pugi::xml_node entry = first; entry; entry = entry.next_sibling("StructEntry")) {
             const Identity identity = IdentityOf(entry);
             auto node = m_map.Make<IntRegNode>(m_map, m_map.NextId(), NameOf(entry, identity), entry, true);
-            if (identity.hasNameSpace ? identity.standard : IdentityOf(xml).standard)
+            if (identity.hasNameSpace ? identity.standard : standard)
                 node->SetNameSpace(Standard);
             Node* added = m_map.Add(std::move(node));
-            m_pending.push_back(Pending{added, xml, entry});
+            const size_t pending = m_pending.size();
+            m_pending.push_back(Pending{added, entry});
+            m_pending[pending].sharedFirst = sharedFirst;
+            m_pending[pending].sharedLast = sharedLast;
+            NameElements(pending, entry);
         }
     }
 
-    // Names the elements of the node at m_pending[pending] once, for linking, and creates the
-    // formulas written inside it: a register may compute its address with an inline IntSwissKnife.
+    // Names the elements of the node at m_pending[pending] once, for linking.
     void NameElements(size_t pending, const pugi::xml_node& xml) {
-        Node* owner = m_pending[pending].node;
         const uint32_t first = static_cast<uint32_t>(m_elements.size());
+        NameChildren(xml, m_pending[pending].node->Name(), false);
+        Pending& named = m_pending[pending];
+        named.named = true;
+        named.first = first;
+        named.last = static_cast<uint32_t>(m_elements.size());
+    }
+
+    // Appends the child elements (but the entries of a StructReg) to the named list and creates
+    // the formulas written inside them: a register may compute its address with an inline
+    // IntSwissKnife. A formula without a name of its own is named after its owner.
+    void NameChildren(const pugi::xml_node& xml, const char* ownerName, bool skipEntries) {
         for (pugi::xml_node inner = xml.first_child(); inner; inner = inner.next_sibling()) {
             if (inner.type() != pugi::node_element)
                 continue;
             const El id = ElementOf(inner.name());
+            if (skipEntries && id == El::StructEntry)
+                continue;
             m_elements.push_back(NamedElement{inner, inner.child_value(), id});
             if (id != El::IntSwissKnife)
                 continue;
             const Identity identity = IdentityOf(inner);
             const char* name = identity.name && *identity.name
                                    ? identity.name
-                                   : m_map.Keep({owner->Name(), "_Address", std::to_string(m_inlineCount++)});
+                                   : m_map.Keep({ownerName, "_Address", std::to_string(m_inlineCount++)});
             Node* node = Create(Kind::IntSwissKnife, inner, name, identity.standard);
             m_linker.AddInline(inner, node);
         }
-        Pending& named = m_pending[pending];
-        named.named = true;
-        named.first = first;
-        named.last = static_cast<uint32_t>(m_elements.size());
     }
 
     NodeMap& m_map;

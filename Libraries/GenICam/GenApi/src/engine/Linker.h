@@ -55,15 +55,19 @@ public:
 
     int64_t ParseInt(const Node* owner, const pugi::xml_node& element);
     double ParseFloat(const Node* owner, const pugi::xml_node& element);
-    bool ParseYesNo(const Node* owner, const pugi::xml_node& element);
-    EAccessMode ParseAccessMode(const Node* owner, const pugi::xml_node& element);
-    EVisibility ParseVisibility(const Node* owner, const pugi::xml_node& element);
-    ERepresentation ParseRepresentation(const Node* owner, const pugi::xml_node& element);
-    EEndianess ParseEndianess(const Node* owner, const pugi::xml_node& element);
-    ESign ParseSign(const Node* owner, const pugi::xml_node& element);
-    ECachingMode ParseCachingMode(const Node* owner, const pugi::xml_node& element);
-    EDisplayNotation ParseDisplayNotation(const Node* owner, const pugi::xml_node& element);
-    ESlope ParseSlope(const Node* owner, const pugi::xml_node& element);
+    // Yes/No and enumerated elements are optional: an empty one counts as absent (the node
+    // keeps what it has, given as fallback) and is logged as a warning.
+    bool ParseYesNo(const Node* owner, const pugi::xml_node& element, bool fallback);
+    EAccessMode ParseAccessMode(const Node* owner, const pugi::xml_node& element, EAccessMode fallback);
+    EVisibility ParseVisibility(const Node* owner, const pugi::xml_node& element, EVisibility fallback);
+    ERepresentation ParseRepresentation(const Node* owner, const pugi::xml_node& element,
+                                        ERepresentation fallback);
+    EEndianess ParseEndianess(const Node* owner, const pugi::xml_node& element, EEndianess fallback);
+    ESign ParseSign(const Node* owner, const pugi::xml_node& element, ESign fallback);
+    ECachingMode ParseCachingMode(const Node* owner, const pugi::xml_node& element, ECachingMode fallback);
+    EDisplayNotation ParseDisplayNotation(const Node* owner, const pugi::xml_node& element,
+                                          EDisplayNotation fallback);
+    ESlope ParseSlope(const Node* owner, const pugi::xml_node& element, ESlope fallback);
 
     // A constant element (Value, Min ...) or a reference element (pValue, pMin ...) into one
     // property; floatMode reads constants as floating point numbers.
@@ -103,8 +107,11 @@ public:
     std::shared_ptr<const FormulaTemplate> Template(const char* text, FormulaMode mode);
 
     [[noreturn]] void Fail(const Node* owner, const char* element, const std::string& message);
+    // A flaw of the description that loading gets over: logged as a warning naming the node.
+    void Warn(const Node* owner, const char* element, const std::string& message);
 
 private:
+    // The index of the element's text among names; -1 for an empty element.
     int Choose(const Node* owner, const pugi::xml_node& element, const std::string_view* names, int count);
 
     NodeMap& m_map;

@@ -36,6 +36,19 @@ struct FlagReset {
     ~FlagReset() { flag = false; }
 };
 
+// What a pIsImplemented, pIsAvailable or pIsLocked node says.
+enum class Check { Absent, No, Yes, Unreadable };
+
+Check Evaluate(Node* check) {
+    if (!check)
+        return Check::Absent;
+    try {
+        return check->InternalGetInt(false, false) != 0 ? Check::Yes : Check::No;
+    } catch (const std::exception&) {
+        return Check::Unreadable;
+    }
+}
+
 }  // namespace
 
 int64_t SaturatedInt(double value) {
@@ -184,21 +197,45 @@ EAccessMode Node::InternalAccessMode() const {
     DepthGuard guard(this);
     state.inAccessEvaluation = true;
     FlagReset reset{state.inAccessEvaluation};
+    // A check that cannot be read (one computed from a chunk while none is attached) makes the
+    // node not available, and a lock that cannot be read holds it locked. Such answers are not
+    // kept: the node comes back once its checks can be read.
+    bool keep = m_accessCachable;
     EAccessMode mode;
-    if (m_isImplemented && m_isImplemented->InternalGetInt(false, false) == 0) {
+    const Check implemented = Evaluate(m_isImplemented);
+    if (implemented == Check::No) {
         mode = NI;
-    } else if (m_isAvailable && m_isAvailable->InternalGetInt(false, false) == 0) {
+    } else if (implemented == Check::Unreadable) {
         mode = NA;
+        keep = false;
     } else {
-        mode = ApplyImposed(BaseAccessMode(), m_imposed);
-        if (m_isLocked && (mode == RW || mode == WO) && m_isLocked->InternalGetInt(false, false) != 0)
-            mode = mode == RW ? RO : NA;
+        const Check available = Evaluate(m_isAvailable);
+        if (available == Check::No) {
+            mode = NA;
+        } else if (available == Check::Unreadable) {
+            mode = NA;
+            keep = false;
+        } else {
+            mode = ApplyImposed(BaseAccessMode(), m_imposed);
+            if (m_isLocked && (mode == RW || mode == WO)) {
+                const Check locked = Evaluate(m_isLocked);
+                keep = keep && locked != Check::Unreadable;
+                if (locked != Check::No)
+                    mode = mode == RW ? RO : NA;
+            }
+        }
     }
-    if (m_accessCachable) {
+    if (keep) {
         state.access = mode;
         state.accessValid = true;
     }
     return mode;
+}
+
+int64_t Node::IntegerOf(double value, const char* operation) const {
+    if (!std::isfinite(value))
+        Fail<GenICam::OutOfRangeException>(operation, FormatText("Value %g has no integer", value));
+    return SaturatedInt(value);
 }
 
 void Node::CheckReadable(const char* operation) const {
@@ -275,7 +312,7 @@ bool Node::ReadElement(const pugi::xml_node& element, Linker& linker) {
         case El::DocuURL:
             return m_docuURL = linker.Text(element), true;
         case El::Visibility:
-            return m_visibility = linker.ParseVisibility(this, element), true;
+            return m_visibility = linker.ParseVisibility(this, element, m_visibility), true;
         case El::EventID:
             return m_eventID = linker.Text(element), true;
         case El::Extension:
@@ -283,11 +320,11 @@ bool Node::ReadElement(const pugi::xml_node& element, Linker& linker) {
         case El::MergePriority:
             return true;
         case El::ImposedAccessMode:
-            return m_imposed = linker.ParseAccessMode(this, element), true;
+            return m_imposed = linker.ParseAccessMode(this, element, m_imposed), true;
         case El::IsDeprecated:
-            return m_deprecated = linker.ParseYesNo(this, element), true;
+            return m_deprecated = linker.ParseYesNo(this, element, m_deprecated), true;
         case El::Streamable:
-            return m_streamable = linker.ParseYesNo(this, element), true;
+            return m_streamable = linker.ParseYesNo(this, element, m_streamable), true;
         case El::PollingTime:
             return m_pollingTime = linker.ParseInt(this, element), true;
         case El::pIsImplemented:

@@ -188,6 +188,10 @@ public:
     Node* PollingBlocker() const { return m_blockPolling; }
     pugi::xml_node Xml() const { return m_xml; }
 
+    // A floating point value read as an integer: finite values beyond the range are held at its
+    // ends; not-a-number and the infinities have no integer and are an error.
+    int64_t IntegerOf(double value, const char* operation) const;
+
     // Throws AccessException unless the node is readable / writable.
     void CheckReadable(const char* operation) const;
     void CheckWritable(const char* operation) const;

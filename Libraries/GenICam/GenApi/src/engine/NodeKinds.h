@@ -126,10 +126,16 @@ public:
     void FinishLink(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
 
-    int64_t InternalAddress() const;
+    // The first address; an error naming the node when the parts add up beyond the address space.
+    int64_t InternalAddress(const char* operation) const;
     int64_t InternalLength() const;
-    // The register's bytes in device order, from the cache when allowed.
-    const std::vector<uint8_t>& ReadRegister(bool ignoreCache);
+    int64_t TransferAddress(int64_t length, const char* operation) const;
+    // Registers longer than this are read from the device every time and never kept, so that
+    // a description of many large registers (file buffers, tables) does not hold them all.
+    static constexpr int64_t kMaxCachedLength = 64 * 1024;
+    // The register's bytes in device order, from the cache when allowed; registers too long to
+    // keep are read into scratch.
+    const std::vector<uint8_t>& ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch);
     void WriteRegister(const uint8_t* data, int64_t length);
     // The port and the constant address, for registers that overlap; false when computed.
     bool ConstantLocation(Node*& port, int64_t& address) const override;
@@ -144,8 +150,10 @@ protected:
     // The address is the sum of its parts: the constant ones are added up while loading, so
     // most registers need no list at all.
     bool m_hasAddress = false;
-    uint64_t m_constantAddress = 0;  // wraps instead of overflowing on absurd descriptions
+    bool m_addressOverflow = false;  // the constant parts alone pass 2^64
+    uint64_t m_constantAddress = 0;
     std::vector<NumberRef> m_addressRefs;
+    // An index steps by its offset, or without one by the register's length.
     struct IndexTerm {
         Node* index;
         NumberRef offset;
@@ -180,6 +188,7 @@ public:
     void FinishLink(Linker& linker) override;
 
 private:
+    int64_t BitNumber(const pugi::xml_node& element, Linker& linker) const;
     bool FitBits(int64_t length, unsigned& shift, unsigned& width) const;
     void BitRange(int64_t length, unsigned& shift, unsigned& width, const char* operation) const;
     unsigned Width(const char* operation) const;
@@ -229,9 +238,7 @@ protected:
     std::string InternalToString(bool verify, bool ignoreCache) override {
         return InternalGetString(verify, ignoreCache);
     }
-    void InternalFromString(const std::string& text, bool verify) override {
-        InternalSetString(text, verify);
-    }
+    void InternalFromString(const std::string& text, bool verify) override;
 };
 
 class StringNode : public ValueNode, public virtual IString, public StringSource {
@@ -268,6 +275,7 @@ private:
 struct BoundFormula {
     Formula formula;
     uint32_t first = 0;  // slot i reads the context's variable first + i
+    uint32_t count = 0;  // of slots
 };
 
 // TO and FROM of converters, in both number kinds so 64-bit integers keep every bit.
@@ -347,6 +355,9 @@ public:
     // Binds the Expression elements, each seeing the ones before it, then the sources in order.
     void Prepare(Node* owner, Linker& linker, FormulaMode mode, FormulaSource* sources, size_t count);
     void CollectLinks(std::vector<Node::Link>& links) const;
+    // What the formula's inputs allow: NI when a value it reads is not implemented, NA when one
+    // is not readable, RO otherwise.
+    EAccessMode InputAccess(const BoundFormula& formula) const;
     using Operand = FormulaOperand;
     int64_t EvaluateInt(const BoundFormula& formula, bool ignoreCache, Operand to = {},
                         Operand from = {}) const;
@@ -368,7 +379,7 @@ class IntSwissKnifeNode : public IntegerFeature<ValueNode> {
 public:
     using IntegerFeature<ValueNode>::IntegerFeature;
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
-    EAccessMode BaseAccessMode() const override { return RO; }
+    EAccessMode BaseAccessMode() const override { return m_context.InputAccess(m_formula); }
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
@@ -386,7 +397,7 @@ public:
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
     double InternalGetFloatMin() override { return -std::numeric_limits<double>::max(); }
     double InternalGetFloatMax() override { return std::numeric_limits<double>::max(); }
-    EAccessMode BaseAccessMode() const override { return RO; }
+    EAccessMode BaseAccessMode() const override { return m_context.InputAccess(m_formula); }
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
@@ -490,6 +501,7 @@ public:
     EAccessMode BaseAccessMode() const override;
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void FinishLink(Linker& linker) override;
+    void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
     void AddEntry(EnumEntryNode* entry) { m_entries.push_back(entry); }
 
@@ -503,6 +515,7 @@ private:
     void CheckEntry(EnumEntryNode* entry, int64_t value, const char* operation);
     std::vector<EnumEntryNode*> m_entries;
     NumberRef m_value;
+    bool m_sharedValues = false;  // some entries have the same value
 };
 
 class BooleanNode : public ValueNode, public virtual IBoolean {

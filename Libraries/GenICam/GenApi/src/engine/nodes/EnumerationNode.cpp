@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "engine/NodeKinds.h"
@@ -17,7 +18,7 @@ bool EnumEntryNode::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Symbolic)
         return m_symbolic = linker.Text(element), true;
     if (id == El::IsSelfClearing)
-        return m_selfClearing = linker.ParseYesNo(this, element), true;
+        return m_selfClearing = linker.ParseYesNo(this, element, m_selfClearing), true;
     return ValueNode::ReadElement(element, linker);
 }
 
@@ -39,6 +40,24 @@ void EnumerationNode::FinishLink(Linker& linker) {
         linker.Fail(this, "pValue", "the enumeration has neither Value nor pValue");
     if (!m_value.IsReference())
         State().intValue = m_value.intValue;
+}
+
+void EnumerationNode::Prepare(Linker&) {
+    // The entries' values are known once they are linked. Most enumerations have a few entries:
+    // comparing them in pairs costs less than sorting a copy.
+    const size_t count = m_entries.size();
+    if (count <= 32) {
+        for (size_t i = 0; i < count && !m_sharedValues; ++i)
+            for (size_t j = i + 1; j < count && !m_sharedValues; ++j)
+                m_sharedValues = m_entries[i]->Value() == m_entries[j]->Value();
+        return;
+    }
+    std::vector<int64_t> values;
+    values.reserve(count);
+    for (EnumEntryNode* entry : m_entries)
+        values.push_back(entry->Value());
+    std::sort(values.begin(), values.end());
+    m_sharedValues = std::adjacent_find(values.begin(), values.end()) != values.end();
 }
 
 void EnumerationNode::CollectLinks(std::vector<Link>& links) const {
@@ -86,11 +105,18 @@ bool EnumerationNode::InternalEntryValue(const std::string& symbolic, int64_t& v
     return true;
 }
 
+// Entries may share a value (one for each sensor model, say): the implemented one is meant.
 EnumEntryNode* EnumerationNode::FindEntry(int64_t value) const {
-    for (EnumEntryNode* entry : m_entries)
-        if (entry->Value() == value)
+    EnumEntryNode* first = nullptr;
+    for (EnumEntryNode* entry : m_entries) {
+        if (entry->Value() != value)
+            continue;
+        if (!m_sharedValues || entry->InternalAccessMode() != NI)
             return entry;
-    return nullptr;
+        if (!first)
+            first = entry;
+    }
+    return first;
 }
 
 EnumEntryNode* EnumerationNode::FindEntry(const std::string& symbolic) const {

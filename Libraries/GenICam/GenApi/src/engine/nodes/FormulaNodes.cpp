@@ -154,6 +154,7 @@ public:
         }
         if (complete) {
             bound.formula = shared->formula;
+            bound.count = static_cast<uint32_t>(m_context.variables.size()) - bound.first;
             return;
         }
         // Compile once more with this node's variables: the error names what is wrong and where.
@@ -333,6 +334,25 @@ void FormulaContext::CollectLinks(std::vector<Node::Link>& links) const {
             links.push_back({declaration.node, LinkRole::Value, "pVariable"});
 }
 
+EAccessMode FormulaContext::InputAccess(const BoundFormula& formula) const {
+    EAccessMode access = RO;
+    for (uint32_t slot = formula.first; slot != formula.first + formula.count; ++slot) {
+        const Variable& variable = variables[slot];
+        EAccessMode input;
+        if (variable.kind == Variable::Value)
+            input = variable.node->InternalAccessMode();
+        else if (variable.kind == Variable::Expression)
+            input = InputAccess(expressions[static_cast<size_t>(variable.expression)]);
+        else
+            continue;  // constants, and bounds, which are there whether the value can be read or not
+        if (input == NI)
+            return NI;
+        if (!IsReadable(input))
+            access = NA;
+    }
+    return access;
+}
+
 // Arithmetic failures of the formula itself (a division by zero) get the node's name; failures
 // of the variables' nodes already carry theirs.
 [[noreturn]] static void Rethrow(const Node* owner, const GenICam::GenericException& error) {
@@ -443,7 +463,7 @@ bool ConverterBase::ReadConverterElement(Node* owner, const pugi::xml_node& elem
     if (id == El::pValue)
         return m_value = linker.Resolve(owner, element), true;
     if (id == El::Slope)
-        return m_slope = linker.ParseSlope(owner, element), true;
+        return m_slope = linker.ParseSlope(owner, element, m_slope), true;
     if (id == El::IsLinear)
         return true;
     return false;

@@ -11,16 +11,25 @@ IntRegNode::IntRegNode(NodeMap& map, uint32_t id, const char* name, pugi::xml_no
 bool IntRegNode::ReadElement(const pugi::xml_node& element, Linker& linker) {
     const El id = linker.Current();
     if (id == El::Bit) {
-        m_lsb = m_msb = linker.ParseInt(this, element);
+        m_lsb = m_msb = BitNumber(element, linker);
         return true;
     }
     if (id == El::LSB)
-        return m_lsb = linker.ParseInt(this, element), true;
+        return m_lsb = BitNumber(element, linker), true;
     if (id == El::MSB)
-        return m_msb = linker.ParseInt(this, element), true;
+        return m_msb = BitNumber(element, linker), true;
     if (id == El::Representation || id == El::Unit)
         return IntegerFeature<RegisterBase>::ReadElement(element, linker);
     return IntegerFeature<RegisterBase>::ReadElement(element, linker);
+}
+
+// Unset bit numbers are negative, so a negative one written in the description is refused.
+int64_t IntRegNode::BitNumber(const pugi::xml_node& element, Linker& linker) const {
+    const int64_t bit = linker.ParseInt(this, element);
+    if (bit < 0)
+        linker.Fail(this, element.name(),
+                    FormatText("bit number %lld is negative", static_cast<long long>(bit)));
+    return bit;
 }
 
 void IntRegNode::FinishLink(Linker& linker) {
@@ -79,7 +88,8 @@ int64_t IntRegNode::InternalGetInt(bool, bool ignoreCache) {
     int64_t length = InternalLength();
     unsigned shift, width;
     BitRange(length, shift, width, "GetValue");
-    uint64_t raw = LoadUnsigned(ReadRegister(ignoreCache)) >> shift;
+    std::vector<uint8_t> scratch;  // never used: integer registers are short enough to keep
+    uint64_t raw = LoadUnsigned(ReadRegister(ignoreCache, scratch)) >> shift;
     if (width < 64)
         raw &= (uint64_t(1) << width) - 1;
     if (m_sign == Signed && width < 64 && (raw >> (width - 1)) & 1)
@@ -95,8 +105,9 @@ void IntRegNode::InternalSetInt(int64_t value, bool) {
     uint64_t mask = width < 64 ? ((uint64_t(1) << width) - 1) << shift : ~uint64_t(0);
     if (mask != (length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (length * 8)) - 1)) {
         // Only some bits belong to this node: keep the others as the register holds them.
+        std::vector<uint8_t> scratch;
         if (IsReadable(BaseAccessMode()))
-            bytes = ReadRegister(false);
+            bytes = ReadRegister(false, scratch);
         else if (m_shadow && m_shadow->size() == bytes.size())
             bytes = *m_shadow;  // what this node or one at the same address wrote last
         else if (State().valueValid)
@@ -139,7 +150,8 @@ double FloatRegNode::InternalGetFloatMax() {
 }
 
 double FloatRegNode::InternalGetFloat(bool, bool ignoreCache) {
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;  // never used: float registers are short enough to keep
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     uint64_t raw = LoadUnsigned(bytes);
     if (bytes.size() == 4) {
         uint32_t bits = static_cast<uint32_t>(raw);
@@ -156,10 +168,7 @@ double FloatRegNode::InternalGetFloat(bool, bool ignoreCache) {
 }
 
 int64_t FloatRegNode::InternalGetInt(bool verify, bool ignoreCache) {
-    double value = InternalGetFloat(verify, ignoreCache);
-    if (!(value > -9.2233720368547758e18 && value < 9.2233720368547758e18))
-        return value < 0 ? INT64_MIN : (value > 0 ? INT64_MAX : 0);
-    return static_cast<int64_t>(value);
+    return IntegerOf(InternalGetFloat(verify, ignoreCache), "GetValue");
 }
 
 void FloatRegNode::InternalSetFloat(double value, bool) {
@@ -181,7 +190,8 @@ void FloatRegNode::InternalSetFloat(double value, bool) {
 }
 
 std::string StringRegNode::InternalGetString(bool, bool ignoreCache) {
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     size_t end = 0;
     while (end < bytes.size() && bytes[end] != 0)
         ++end;
@@ -197,6 +207,16 @@ void StringRegNode::InternalSetString(const std::string& value, bool) {
     std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
     std::memcpy(bytes.data(), value.data(), value.size());
     WriteRegister(bytes.data(), length);
+}
+
+void StringRegNode::InternalFromString(const std::string& text, bool verify) {
+    // Text given as text keeps room for its terminator.
+    const int64_t length = InternalLength();
+    if (static_cast<int64_t>(text.size()) >= length)
+        Fail<GenICam::OutOfRangeException>(
+            "FromString", FormatText("String of %zu characters and its terminator do not fit %lld bytes",
+                                     text.size(), static_cast<long long>(length)));
+    InternalSetString(text, verify);
 }
 
 void StringRegNode::SetValue(const gcstring& value, bool verify) {

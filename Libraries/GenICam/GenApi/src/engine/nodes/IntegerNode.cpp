@@ -183,10 +183,7 @@ double FloatNode::InternalGetFloat(bool, bool ignoreCache) {
 }
 
 int64_t FloatNode::InternalGetInt(bool verify, bool ignoreCache) {
-    double value = InternalGetFloat(verify, ignoreCache);
-    if (!(value > -9.2233720368547758e18 && value < 9.2233720368547758e18))
-        return value < 0 ? INT64_MIN : (value > 0 ? INT64_MAX : 0);
-    return static_cast<int64_t>(value);
+    return IntegerOf(InternalGetFloat(verify, ignoreCache), "GetValue");
 }
 
 void FloatNode::InternalSetFloat(double value, bool verify) {

@@ -8,7 +8,8 @@ namespace Impl {
 namespace {
 void CheckTransfer(const Node& node, const void* buffer, int64_t address, int64_t length,
                    const char* operation) {
-    if (!buffer || length < 0 || address < 0)
+    // The end of the range must be an address too.
+    if (!buffer || length < 0 || address < 0 || address > INT64_MAX - length)
         node.Fail<GenICam::InvalidArgumentException>(
             operation, FormatText("Invalid transfer of %lld bytes at address 0x%llx",
                                   static_cast<long long>(length), static_cast<unsigned long long>(address)));

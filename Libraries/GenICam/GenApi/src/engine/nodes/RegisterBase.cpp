@@ -25,7 +25,8 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Address || id == El::pAddress) {
         m_hasAddress = true;
         if (id == El::Address) {
-            m_constantAddress += static_cast<uint64_t>(linker.ParseInt(this, element));
+            const uint64_t part = static_cast<uint64_t>(linker.ParseInt(this, element));
+            m_addressOverflow |= __builtin_add_overflow(m_constantAddress, part, &m_constantAddress);
             return true;
         }
         NumberRef address;
@@ -49,9 +50,9 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
         pugi::xml_attribute pOffset = element.attribute("pOffset");
         if (pOffset) {
             term.offset.SetReference(linker.ResolveName(this, element.name(), pOffset.value()));
-        } else {
-            int64_t value = 1;
-            if (offset && !ParseInt64(offset.value(), value))
+        } else if (offset) {
+            int64_t value;
+            if (!ParseInt64(offset.value(), value))
                 linker.Fail(this, element.name(),
                             FormatText("Offset '%s' is not an integer", offset.value()));
             term.offset.SetConstant(value);
@@ -62,7 +63,7 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Length || id == El::pLength)
         return linker.ReadNumber(m_length, this, element, false), true;
     if (id == El::AccessMode)
-        return m_accessMode = linker.ParseAccessMode(this, element), true;
+        return m_accessMode = linker.ParseAccessMode(this, element, m_accessMode), true;
     if (id == El::pPort) {
         m_port = linker.AsPort(linker.Resolve(this, element));
         if (!m_port)
@@ -70,11 +71,11 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
         return true;
     }
     if (id == El::Cachable)
-        return m_cachingMode = linker.ParseCachingMode(this, element), true;
+        return m_cachingMode = linker.ParseCachingMode(this, element, m_cachingMode), true;
     if (id == El::Endianess)
-        return m_endianess = linker.ParseEndianess(this, element), true;
+        return m_endianess = linker.ParseEndianess(this, element, m_endianess), true;
     if (id == El::Sign)
-        return m_sign = linker.ParseSign(this, element), true;
+        return m_sign = linker.ParseSign(this, element, m_sign), true;
     if (id == El::Representation || id == El::Unit)
         return true;
     return ValueNode::ReadElement(element, linker);
@@ -109,7 +110,8 @@ void RegisterBase::CollectLinks(std::vector<Link>& links) const {
 }
 
 bool RegisterBase::ConstantLocation(Node*& port, int64_t& address) const {
-    if (!m_indexes.empty() || !m_addressRefs.empty())
+    if (!m_indexes.empty() || !m_addressRefs.empty() || m_addressOverflow ||
+        m_constantAddress > static_cast<uint64_t>(INT64_MAX))
         return false;
     address = static_cast<int64_t>(m_constantAddress);
     port = m_port;
@@ -120,16 +122,38 @@ EAccessMode RegisterBase::BaseAccessMode() const {
     return CombineWithPort(m_accessMode, m_port->InternalAccessMode());
 }
 
-int64_t RegisterBase::InternalAddress() const {
-    uint64_t address = m_constantAddress;
+// Address parts count as unsigned 64-bit numbers and index steps as signed products; the sum is
+// exact, so that one beyond the address space is refused instead of wrapping around.
+int64_t RegisterBase::InternalAddress(const char* operation) const {
+    if (m_addressOverflow)
+        Fail<GenICam::OutOfRangeException>(operation, "The address parts add up beyond 2^64");
+    if (m_addressRefs.empty() && m_indexes.empty() && m_constantAddress <= static_cast<uint64_t>(INT64_MAX))
+        return static_cast<int64_t>(m_constantAddress);
+    __int128 address = m_constantAddress;
     for (const NumberRef& part : m_addressRefs)
         address += static_cast<uint64_t>(part.GetInt());
     for (const IndexTerm& term : m_indexes) {
-        DepthGuard guard(this);
-        address += static_cast<uint64_t>(term.index->InternalGetInt(false, false)) *
-                   static_cast<uint64_t>(term.offset.GetInt());
+        int64_t index;
+        {
+            DepthGuard guard(this);
+            index = term.index->InternalGetInt(false, false);
+        }
+        const int64_t step = term.offset.IsSet() ? term.offset.GetInt() : InternalLength();
+        address += static_cast<__int128>(index) * step;
     }
+    if (address < 0 || address > INT64_MAX)
+        Fail<GenICam::OutOfRangeException>(operation, "The address is beyond the address space");
     return static_cast<int64_t>(address);
+}
+
+// The first address of a transfer of length bytes; its end must be an address too.
+int64_t RegisterBase::TransferAddress(int64_t length, const char* operation) const {
+    const int64_t address = InternalAddress(operation);
+    if (address > INT64_MAX - length)
+        Fail<GenICam::OutOfRangeException>(
+            operation, FormatText("%lld bytes at address 0x%llx end beyond the address space",
+                                  static_cast<long long>(length), static_cast<unsigned long long>(address)));
+    return address;
 }
 
 int64_t RegisterBase::InternalLength() const {
@@ -140,13 +164,19 @@ int64_t RegisterBase::InternalLength() const {
     return length;
 }
 
-const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache) {
+const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch) {
     NodeState& state = State();
     if (!ignoreCache && m_cachable && state.valueValid)
         return state.bytes;
-    int64_t length = InternalLength();
-    int64_t address = InternalAddress();
+    const int64_t length = InternalLength();
+    const int64_t address = TransferAddress(length, "Read");
     state.valueValid = false;
+    if (length > kMaxCachedLength) {
+        std::vector<uint8_t>().swap(state.bytes);
+        scratch.assign(static_cast<size_t>(length), 0);
+        m_port->InternalRead(scratch.data(), address, length);
+        return scratch;
+    }
     state.bytes.assign(static_cast<size_t>(length), 0);
     m_port->InternalRead(state.bytes.data(), address, length);
     state.valueValid = m_cachable;
@@ -154,13 +184,14 @@ const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache) {
 }
 
 void RegisterBase::WriteRegister(const uint8_t* data, int64_t length) {
-    int64_t address = InternalAddress();
+    const int64_t address = TransferAddress(length, "Write");
     NodeState& state = State();
     state.valueValid = false;
     m_port->InternalWrite(data, address, length);
     if (m_shadow)
         m_shadow->assign(data, data + length);
-    if (m_cachable && m_cachingMode == WriteThrough && length == InternalLength()) {
+    if (m_cachable && m_cachingMode == WriteThrough && length <= kMaxCachedLength &&
+        length == InternalLength()) {
         state.bytes.assign(data, data + length);
         state.valueValid = true;
     }
@@ -214,7 +245,8 @@ void RegisterBase::Get(uint8_t* buffer, int64_t length, bool, bool ignoreCache) 
         Fail<GenICam::OutOfRangeException>(
             "Get", FormatText("Length %lld does not fit the register's %lld bytes",
                               static_cast<long long>(length), static_cast<long long>(own)));
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     std::memcpy(buffer, bytes.data(), static_cast<size_t>(length));
 }
 
@@ -225,12 +257,13 @@ int64_t RegisterBase::GetLength() {
 
 int64_t RegisterBase::GetAddress() {
     Scope scope(this);
-    return InternalAddress();
+    return InternalAddress("GetAddress");
 }
 
 std::string RegisterBase::InternalToString(bool, bool ignoreCache) {
     static const char digits[] = "0123456789abcdef";
-    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache);
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     std::string text = "0x";
     text.reserve(2 + bytes.size() * 2);
     for (uint8_t byte : bytes) {

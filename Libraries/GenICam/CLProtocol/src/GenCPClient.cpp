@@ -1,0 +1,172 @@
+#include "GenCPClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "BigEndian.h"
+#include "Errors.h"
+#include "GenCPStatus.h"
+
+namespace CLProtocol {
+namespace GenCP {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Without word-sized chunks a device that needs aligned access would refuse the second chunk.
+size_t WholeWords(size_t size) {
+    return size >= 4 ? size & ~static_cast<size_t>(3) : size;
+}
+
+// Devices that say nothing of their transfer lengths get packets of at most 1 KB.
+constexpr size_t kDefaultMaxPacket = 1024;
+// The smallest packets that still carry a word of data.
+constexpr size_t kMinCommandPacket = kHeaderSize + kWriteMemAddressSize + 4;
+constexpr size_t kMinAckPacket = kHeaderSize + 4;
+
+size_t PacketLimit(size_t said, size_t least) {
+    return said == 0 ? kDefaultMaxPacket : std::min(std::max(said, least), kMaxPacketSize);
+}
+
+}  // namespace
+
+Client::Client(ByteLine& line, std::string label) : m_line(line), m_label(std::move(label)) {
+    SetMaxTransfer(kDefaultMaxPacket, kDefaultMaxPacket);
+}
+
+void Client::SetMaxTransfer(size_t commandPacket, size_t acknowledgePacket) {
+    commandPacket = PacketLimit(commandPacket, kMinCommandPacket);
+    acknowledgePacket = PacketLimit(acknowledgePacket, kMinAckPacket);
+    m_maxReadChunk = WholeWords(acknowledgePacket - kHeaderSize);
+    m_maxWriteChunk = WholeWords(commandPacket - kHeaderSize - kWriteMemAddressSize);
+    m_maxAckPacket = acknowledgePacket;
+    m_parser = AcknowledgeParser(acknowledgePacket);
+}
+
+uint16_t Client::NextRequestId() {
+    if (++m_requestId == 0)
+        ++m_requestId;
+    return m_requestId;
+}
+
+void Client::ReadMemory(uint64_t address, uint8_t* buffer, size_t size) {
+    while (size > 0) {
+        size_t chunk = std::min(size, m_maxReadChunk);
+        uint16_t requestId = NextRequestId();
+        Acknowledge ack =
+            Transact("READMEM", address, chunk, kReadMemAck,
+                     EncodeReadMem(requestId, address, static_cast<uint16_t>(chunk)), requestId);
+        if (ack.scd.size() != chunk)
+            Throw<GenICam::RuntimeException>(Describe("READMEM", address, chunk, requestId) +
+                                             FormatText(": the device answered %zu bytes", ack.scd.size()));
+        std::copy(ack.scd.begin(), ack.scd.end(), buffer);
+        buffer += chunk;
+        address += chunk;
+        size -= chunk;
+    }
+}
+
+void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        size_t chunk = std::min(size, m_maxWriteChunk);
+        uint16_t requestId = NextRequestId();
+        Acknowledge ack = Transact("WRITEMEM", address, chunk, kWriteMemAck,
+                                   EncodeWriteMem(requestId, address, data, chunk), requestId);
+        if (m_writtenLengthReported && ack.scd.size() >= 4) {
+            size_t written = GetBigEndian16(ack.scd.data() + 2);
+            if (written != chunk)
+                Throw<GenICam::RuntimeException>(Describe("WRITEMEM", address, chunk, requestId) +
+                                                 FormatText(": the device wrote %zu bytes", written));
+        }
+        data += chunk;
+        address += chunk;
+        size -= chunk;
+    }
+}
+
+std::string Client::Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const {
+    std::string text =
+        FormatText("GenCP %s of %zu bytes at 0x%llX", what, size, static_cast<unsigned long long>(address));
+    if (!m_label.empty())
+        text += " on '" + m_label + "'";
+    return text + FormatText(" (request id %u)", requestId);
+}
+
+Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
+                             const std::vector<uint8_t>& command, uint16_t requestId) {
+    auto describe = [&]() { return Describe(what, address, size, requestId); };
+    // Whatever arrived before the command belongs to no command of ours.
+    m_line.DiscardInput();
+    m_parser.Reset();
+    m_line.Send(command.data(), command.size());
+
+    uint32_t waitMs = m_answerTimeoutMs;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    int pendingAcks = 0;
+    size_t otherRequests = 0;
+    uint16_t otherRequestId = 0;
+    uint8_t chunk[4096];
+    Acknowledge ack;
+    for (;;) {
+        while (m_parser.Next(ack)) {
+            // Events and other channels are not answers; neither is a late answer to an earlier
+            // command.
+            if (ack.channelId != kControlChannel || (ack.commandId & 1) == 0)
+                continue;
+            if (ack.requestId != requestId) {
+                ++otherRequests;
+                otherRequestId = ack.requestId;
+                continue;
+            }
+            if (ack.commandId == kPendingAck) {
+                if (++pendingAcks > kMaxPendingAcks)
+                    Throw<GenICam::TimeoutException>(
+                        describe() +
+                        FormatText(": the device sent more than %d pending acknowledges", kMaxPendingAcks));
+                uint32_t pendingMs =
+                    ack.scd.size() >= kPendingAckScdSize ? GetBigEndian16(ack.scd.data() + 2) : 0;
+                waitMs = pendingMs ? pendingMs : m_answerTimeoutMs;
+                deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+                continue;
+            }
+            if (IsError(ack.status))
+                Throw<GenICam::RuntimeException>(describe() + ": the device answered " +
+                                                 StatusText(ack.status));
+            if (ack.commandId != expectedAck)
+                Throw<GenICam::RuntimeException>(
+                    describe() + FormatText(": the device answered with command id 0x%04X instead of 0x%04X",
+                                            ack.commandId, expectedAck));
+            return ack;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        size_t received =
+            m_line.Receive(chunk, sizeof chunk, static_cast<int>(std::min<long long>(left, 60000)));
+        if (received)
+            m_parser.Feed(chunk, received);
+    }
+
+    std::string text = describe() + FormatText(": no acknowledge within %u ms", waitMs);
+    if (otherRequests)
+        text += FormatText("; %zu acknowledge(s) for another request id (last %u)", otherRequests,
+                           otherRequestId);
+    if (m_parser.BadChecksums())
+        text += FormatText("; %zu packet(s) with a wrong checksum", m_parser.BadChecksums());
+    if (m_parser.OversizedHeaders())
+        text += FormatText("; %zu header(s) announcing more than %zu bytes", m_parser.OversizedHeaders(),
+                           m_maxAckPacket);
+    if (m_parser.ExpectedBytes())
+        text += FormatText("; an incomplete packet of %zu of %zu bytes", m_parser.HeldBytes(),
+                           m_parser.ExpectedBytes());
+    else if (m_parser.HeldBytes())
+        text += FormatText("; an incomplete packet header of %zu bytes", m_parser.HeldBytes());
+    if (m_parser.DroppedBytes())
+        text += FormatText("; %zu byte(s) that were no valid packet", m_parser.DroppedBytes());
+    Throw<GenICam::TimeoutException>(text);
+}
+
+}  // namespace GenCP
+}  // namespace CLProtocol

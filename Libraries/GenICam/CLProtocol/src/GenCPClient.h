@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ByteLine.h"
+#include "GenCPPacket.h"
+
+namespace CLProtocol {
+namespace GenCP {
+
+// Reads and writes device memory with GenCP commands over a byte line, one command at a time:
+// each command carries a new request id and waits for the acknowledge of that id; acknowledges
+// of other ids, other channels and packets that fail their checksums are passed over until the
+// answer time-out, which a pending acknowledge moves on by the time the device asks for.
+// Reads and writes longer than the device's transfer lengths are split. Failures are
+// GenericExceptions whose description says what the line did.
+class Client {
+public:
+    // The label names the line in descriptions of failures.
+    explicit Client(ByteLine& line, std::string label = std::string());
+
+    // The time the device has to answer a command, in milliseconds.
+    void SetAnswerTimeout(uint32_t milliseconds) { m_answerTimeoutMs = milliseconds; }
+    uint32_t GetAnswerTimeout() const { return m_answerTimeoutMs; }
+    // The largest command and acknowledge packets the device takes and sends (whole packets);
+    // 0 for a device that does not say: 1 KB then.
+    void SetMaxTransfer(size_t commandPacket, size_t acknowledgePacket);
+    size_t MaxReadChunk() const { return m_maxReadChunk; }
+    size_t MaxWriteChunk() const { return m_maxWriteChunk; }
+    // Whether write acknowledges report how many bytes were written.
+    void SetWrittenLengthReported(bool reported) { m_writtenLengthReported = reported; }
+
+    void ReadMemory(uint64_t address, uint8_t* buffer, size_t size);
+    void WriteMemory(uint64_t address, const uint8_t* data, size_t size);
+
+    // Bounds the pending acknowledges one command may get, so a device that pends forever fails.
+    static constexpr int kMaxPendingAcks = 100;
+    static constexpr uint32_t kDefaultAnswerTimeoutMs = 500;
+
+private:
+    Acknowledge Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
+                         const std::vector<uint8_t>& command, uint16_t requestId);
+    uint16_t NextRequestId();
+    std::string Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const;
+
+    ByteLine& m_line;
+    std::string m_label;
+    AcknowledgeParser m_parser;
+    uint32_t m_answerTimeoutMs = kDefaultAnswerTimeoutMs;
+    size_t m_maxReadChunk;
+    size_t m_maxWriteChunk;
+    size_t m_maxAckPacket;
+    bool m_writtenLengthReported = true;
+    uint16_t m_requestId = 0;
+};
+
+}  // namespace GenCP
+}  // namespace CLProtocol

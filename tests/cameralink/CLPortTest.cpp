@@ -1,0 +1,468 @@
+// The serial port of the engine against a simulated GenCP camera on a pseudo-terminal: identity,
+// descriptions, split transfers, pending acknowledges, time-outs, status codes and lines that
+// answer badly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CLProtocol/CLPort.h"
+#include "Identifiers.h"
+#include "SerialPorts.h"
+#include "SimulatedCamera.h"
+#include "SourcesTestSupport.h"
+
+using CameraLinkTest::SimulatedCamera;
+using CLProtocol::CCLPort;
+namespace Layout = CameraLinkTest::Layout;
+
+namespace {
+
+using Answer = SimulatedCamera::Answer;
+
+std::string Message(const GenICam::GenericException& e) {
+    return e.GetDescription();
+}
+
+uint32_t ReadBig32(CCLPort& port, int64_t address) {
+    uint8_t bytes[4];
+    port.Read(bytes, address, 4);
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+class CameraLinkPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CameraLinkTest::SetUpStandardDevice(camera);
+        port.SetSerialTimeOut(200);
+        port.Connect(camera.Path(), "");
+    }
+
+    SimulatedCamera camera;
+    CCLPort port;
+};
+
+}  // namespace
+
+TEST(CameraLinkIdentifiers, PortIdentifiers) {
+    struct Row {
+        const char* text;
+        const char* path;  // null: refused
+        unsigned baudRate;
+    } rows[] = {
+        {"/dev/ttyS0", "/dev/ttyS0", 9600},
+        {"/dev/ttyUSB1@115200", "/dev/ttyUSB1", 115200},
+        {"/dev/serial/by-id/usb-Vendor@1/port0", "/dev/serial/by-id/usb-Vendor@1/port0", 9600},
+        {"/dev/ttyS0@123", nullptr, 0},
+        {"/dev/ttyS0@fast", nullptr, 0},
+        {"/dev/ttyS0@-9600", nullptr, 0},
+        {"@9600", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        if (!row.path) {
+            EXPECT_THROW(CLProtocol::ParsePortId(row.text), GenICam::InvalidArgumentException) << row.text;
+            continue;
+        }
+        CLProtocol::PortId id = CLProtocol::ParsePortId(row.text);
+        EXPECT_EQ(id.path, row.path) << row.text;
+        EXPECT_EQ(id.baudRate, row.baudRate) << row.text;
+    }
+}
+
+TEST(CameraLinkIdentifiers, DeviceIdentifiersEscapeTheirSeparators) {
+    CLProtocol::GenCP::DeviceInfo info;
+    info.manufacturerName = "A#B*C%";
+    info.modelName = "M\x01";
+    info.deviceVersion = "1.0";
+    info.serialNumber = "S";
+    EXPECT_EQ(CLProtocol::FormatDeviceId(info), "GenCP#A%23B%2AC%25##M%01#1.0#S");
+}
+
+TEST(CameraLinkIdentifiers, DeviceTemplates) {
+    const std::string id = "GenCP#Acme#Line#Model#1.0#SN1";
+    struct Row {
+        const char* pattern;
+        int fits;  // 1 fits, 0 does not, -1 is no template
+    } rows[] = {
+        {"", 1},
+        {"GenCP#*#*#*#*#*", 1},
+        {"GenCP#Acme#*#Model#*#*", 1},
+        {"GenCP#Acme#Line#Model#1.0#SN1", 1},
+        {"GenCP#acme#*#*#*#*", 0},
+        {"GenCP#Acme#*#*#*#SN2", 0},
+        {"GenCP#*#*", -1},
+        {"Other#*#*#*#*#*", -1},
+        {"GenCP#*#*#*#*#*#*", -1},
+    };
+    for (const Row& row : rows) {
+        if (row.fits < 0) {
+            EXPECT_THROW(CLProtocol::MatchesDeviceId(row.pattern, id), GenICam::InvalidArgumentException)
+                << row.pattern;
+        } else {
+            EXPECT_EQ(CLProtocol::MatchesDeviceId(row.pattern, id), row.fits == 1) << row.pattern;
+        }
+    }
+    GenICam::gcstring_vector templates(1, "left over");
+    CCLPort::GetDeviceIDTemplates(templates);
+    EXPECT_EQ(templates, GenICam::gcstring_vector(1, "GenCP#*#*#*#*#*"));
+}
+
+TEST(CameraLinkIdentifiers, SerialPortsAreCharacterDevicesAndTtySMustAnswer) {
+    SimulatedCamera camera;
+    SourcesTest::TempDir dir;
+    ASSERT_EQ(::symlink(camera.Path().c_str(), dir.File("ttyS3").c_str()), 0);    // answers
+    ASSERT_EQ(::symlink("/dev/null", dir.File("ttyS4").c_str()), 0);              // no terminal
+    ASSERT_EQ(::symlink("/dev/null", dir.File("ttyUSB10").c_str()), 0);           // present
+    ASSERT_EQ(::symlink(camera.Path().c_str(), dir.File("ttyUSB2").c_str()), 0);  // present
+    SourcesTest::WriteFile(dir.File("ttyACM0"), "a plain file");                  // no device
+    ASSERT_EQ(::symlink(camera.Path().c_str(), dir.File("ttyUSBx").c_str()), 0);  // other name
+    ASSERT_EQ(::symlink(camera.Path().c_str(), dir.File("ttyS").c_str()), 0);     // other name
+    const std::vector<std::string> expected = {dir.File("ttyS3"), dir.File("ttyUSB2"), dir.File("ttyUSB10")};
+    EXPECT_EQ(CLProtocol::ListSerialPorts(dir.Path()), expected);
+
+    GenICam::gcstring_vector ports(1, "left over");
+    CCLPort::GetPortIDs(ports);
+    for (const GenICam::gcstring& path : ports) {
+        struct stat status;
+        EXPECT_EQ(path.compare(0, 8, "/dev/tty"), 0) << path;
+        EXPECT_TRUE(::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode)) << path;
+    }
+}
+
+TEST(CameraLinkPortOpen, OnlyTerminalsAreOpened) {
+    SourcesTest::TempDir dir;
+    const std::string file = dir.File("notes.txt");
+    SourcesTest::WriteFile(file, "keep me");
+    CCLPort port;
+    for (const std::string& path : {std::string("/dev/null"), file}) {
+        try {
+            port.Connect(path, "");
+            ADD_FAILURE() << path;
+        } catch (const GenICam::InvalidArgumentException& e) {
+            EXPECT_NE(Message(e).find("is not a serial port"), std::string::npos) << Message(e);
+        }
+    }
+    EXPECT_EQ(SourcesTest::ReadFile(file), "keep me");
+    EXPECT_THROW(port.Connect(dir.File("missing"), ""), GenICam::RuntimeException);
+    EXPECT_FALSE(port.IsConnected());
+}
+
+TEST(CameraLinkPortOpen, NotConnected) {
+    CCLPort port;
+    EXPECT_EQ(port.GetAccessMode(), GenApi::NA);
+    EXPECT_EQ(port.GetSerialTimeOut(), 500u);
+    uint8_t byte = 0;
+    EXPECT_THROW(port.Read(&byte, 0, 1), GenICam::AccessException);
+    EXPECT_THROW(port.Write(&byte, 0, 1), GenICam::AccessException);
+    GenICam::gcstring_vector ids;
+    EXPECT_THROW(port.GetXMLIDs(ids), GenICam::AccessException);
+    try {
+        port.GetXML("Manifest0", true);
+        ADD_FAILURE();
+    } catch (const GenICam::AccessException& e) {
+        EXPECT_NE(Message(e).find("not connected"), std::string::npos) << Message(e);
+    }
+}
+
+TEST(CameraLinkPortOpen, ProbeFillsInTheTemplate) {
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    EXPECT_EQ(CCLPort::ProbeDevice(camera.Path(), "GenCP#*#*#CL-1#*#*", 200),
+              CameraLinkTest::StandardDeviceId());
+    try {
+        CCLPort::ProbeDevice(camera.Path(), "GenCP#Other#*#*#*#*", 200);
+        ADD_FAILURE();
+    } catch (const GenICam::RuntimeException& e) {
+        EXPECT_NE(Message(e).find(CameraLinkTest::StandardDeviceId()), std::string::npos) << Message(e);
+    }
+    camera.SetAnswer(Answer::Silent);
+    EXPECT_THROW(CCLPort::ProbeDevice(camera.Path(), "", 50), GenICam::TimeoutException);
+}
+
+TEST_F(CameraLinkPortTest, ConnectionKnowsTheDevice) {
+    EXPECT_TRUE(port.IsConnected());
+    EXPECT_EQ(port.GetAccessMode(), GenApi::RW);
+    EXPECT_EQ(port.GetPortID(), camera.Path());
+    EXPECT_EQ(port.GetDeviceID(), CameraLinkTest::StandardDeviceId());
+    EXPECT_EQ(port.GetMaxReadChunk(), 64u);   // 80-byte acknowledges
+    EXPECT_EQ(port.GetMaxWriteChunk(), 40u);  // 64-byte commands with their address
+    // A failed connect keeps the one held.
+    EXPECT_THROW(port.Connect(camera.Path(), "GenCP#Other#*#*#*#*"), GenICam::RuntimeException);
+    EXPECT_THROW(port.Connect("/nonexistent/tty", ""), GenICam::RuntimeException);
+    EXPECT_EQ(port.GetDeviceID(), CameraLinkTest::StandardDeviceId());
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+    port.Disconnect();
+    EXPECT_EQ(port.GetAccessMode(), GenApi::NA);
+    EXPECT_EQ(port.GetDeviceID(), "");
+}
+
+TEST_F(CameraLinkPortTest, DescriptionsFromTheManifest) {
+    GenICam::gcstring_vector ids;
+    port.GetXMLIDs(ids);
+    ASSERT_EQ(ids, (GenICam::gcstring_vector{"Manifest0#XML#1.2.3#1.1", "Manifest1#ZIP#1.2.3#1.1"}));
+    EXPECT_EQ(port.GetXML(ids[0], true), CameraLinkTest::DeviceXml(false));
+    EXPECT_EQ(port.GetXML(ids[1], true), CameraLinkTest::DeviceXml(true));
+    EXPECT_EQ(port.GetXML("Manifest1", true), CameraLinkTest::DeviceXml(true));
+    const GenICam::gcstring zipped = port.GetXML(ids[1], false);
+    EXPECT_EQ(zipped.compare(0, 4, "PK\x03\x04"), 0);
+    EXPECT_EQ(zipped, camera.Load(Layout::kZippedXml, zipped.size()));
+    for (const char* unknown : {"Manifest2", "Manifest0#ZIP#1.2.3#1.1", "manifest0", ""}) {
+        try {
+            port.GetXML(unknown, true);
+            ADD_FAILURE() << unknown;
+        } catch (const GenICam::InvalidArgumentException& e) {
+            EXPECT_NE(Message(e).find("the device offers Manifest0#XML#1.2.3#1.1, Manifest1#ZIP#1.2.3#1.1"),
+                      std::string::npos)
+                << Message(e);
+        }
+    }
+}
+
+// The bytes decide whether a description is unzipped, not the manifest's type field.
+TEST_F(CameraLinkPortTest, ManifestTypesThatDisagreeWithTheBytes) {
+    camera.StoreNumber(Layout::kManifest + 8 + 4, 0x01010001, 4);
+    camera.StoreNumber(Layout::kManifest + 8 + 64 + 4, 0x01010000, 4);
+    EXPECT_EQ(port.GetXML("Manifest0", true), CameraLinkTest::DeviceXml(false));
+    EXPECT_EQ(port.GetXML("Manifest1", true), CameraLinkTest::DeviceXml(true));
+}
+
+TEST_F(CameraLinkPortTest, ManifestsThatReadWrong) {
+    struct Row {
+        uint64_t address;
+        uint64_t value;
+        const char* message;
+    } rows[] = {
+        {Layout::kManifest, 1000, "claims 1000 entries"},
+        {Layout::kManifest + 8 + 16, 0, "Manifest0#XML#1.2.3#1.1 is empty"},
+        {Layout::kManifest + 8 + 16, 1ull << 40, "no more than"},
+    };
+    for (const Row& row : rows) {
+        const uint64_t before = camera.LoadNumber(row.address, 8);
+        camera.StoreNumber(row.address, row.value, 8);
+        try {
+            port.GetXML("Manifest0", true);
+            ADD_FAILURE() << row.message;
+        } catch (const GenICam::RuntimeException& e) {
+            EXPECT_NE(Message(e).find(row.message), std::string::npos) << Message(e);
+        }
+        camera.StoreNumber(row.address, before, 8);
+    }
+    SimulatedCamera other;
+    CameraLinkTest::SetUpStandardDevice(other);
+    other.StoreNumber(0x01D0, 0, 8);
+    CCLPort noManifest;
+    noManifest.Connect(other.Path(), "");
+    GenICam::gcstring_vector ids;
+    EXPECT_THROW(noManifest.GetXMLIDs(ids), GenICam::RuntimeException);
+}
+
+TEST_F(CameraLinkPortTest, TransfersAreSplitToTheDeviceLengths) {
+    camera.ResetStats();
+    std::string lut(Layout::kLutSize, '\0');
+    port.Read(&lut[0], Layout::kLut, static_cast<int64_t>(lut.size()));
+    EXPECT_EQ(lut, camera.Load(Layout::kLut, Layout::kLutSize));
+    SimulatedCamera::Stats stats = camera.GetStats();
+    EXPECT_EQ(stats.reads, 11);  // 700 bytes in 64-byte pieces
+    EXPECT_EQ(stats.largestRead, 64u);
+
+    std::string pattern(300, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(255 - i);
+    port.Write(pattern.data(), Layout::kLut, static_cast<int64_t>(pattern.size()));
+    EXPECT_EQ(camera.Load(Layout::kLut, pattern.size()), pattern);
+    stats = camera.GetStats();
+    EXPECT_EQ(stats.writes, 8);  // 300 bytes in 40-byte pieces
+    EXPECT_EQ(stats.largestWrite, 40u);
+    // Every command asks for an acknowledge and carries a request id of its own.
+    for (size_t i = 0; i < stats.flags.size(); ++i) {
+        EXPECT_EQ(stats.flags[i], 0x4000) << i;
+        if (i > 0) {
+            EXPECT_NE(stats.requestIds[i], stats.requestIds[i - 1]) << i;
+        }
+    }
+}
+
+TEST(CameraLinkPortLengths, TransferLengthsFromTheTransportRegisters) {
+    struct Row {
+        bool transportRegisters;
+        size_t maxAck;
+        size_t readChunk;
+    } rows[] = {
+        {false, 80, 1008},       // no transport registers: 1 KB packets
+        {true, 0, 1008},         // the device says nothing
+        {true, 83, 64},          // whole words only
+        {true, 10, 4},           // too small to carry a header and a word: the least that does
+        {true, 0x20000, 65532},  // beyond the 16-bit length field
+    };
+    for (const Row& row : rows) {
+        SimulatedCamera camera;
+        CameraLinkTest::SetUpStandardDevice(camera, 64, row.maxAck);
+        if (!row.transportRegisters)
+            camera.StoreNumber(0x01C4, (1u << 8) | (1u << 11), 8);
+        CCLPort port;
+        port.Connect(camera.Path(), "");
+        EXPECT_EQ(port.GetMaxReadChunk(), row.readChunk) << row.maxAck;
+        std::string lut(Layout::kLutSize, '\0');
+        port.Read(&lut[0], Layout::kLut, static_cast<int64_t>(lut.size()));
+        EXPECT_EQ(lut, camera.Load(Layout::kLut, Layout::kLutSize)) << row.maxAck;
+    }
+}
+
+TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
+    port.SetSerialTimeOut(100);
+    camera.SetPending(Layout::kTemperature, 1000, 300);
+    EXPECT_EQ(ReadBig32(port, Layout::kTemperature), 37u);
+    // A pending acknowledge with nothing after it fails once its own time is up.
+    camera.SetPending(Layout::kTemperature, 150, -1);
+    try {
+        ReadBig32(port, Layout::kTemperature);
+        ADD_FAILURE();
+    } catch (const GenICam::TimeoutException& e) {
+        EXPECT_NE(Message(e).find("no acknowledge within 150 ms"), std::string::npos) << Message(e);
+    }
+}
+
+TEST_F(CameraLinkPortTest, LateAnswerTimesOutAndIsPassedOverAfterwards) {
+    port.SetSerialTimeOut(100);
+    camera.SetLateMs(300);
+    camera.SetAnswer(Answer::Late, 1);
+    try {
+        ReadBig32(port, Layout::kWidth);
+        ADD_FAILURE();
+    } catch (const GenICam::TimeoutException& e) {
+        EXPECT_NE(Message(e).find("no acknowledge within 100 ms"), std::string::npos) << Message(e);
+        EXPECT_NE(Message(e).find(camera.Path()), std::string::npos) << Message(e);
+    }
+    camera.StoreNumber(Layout::kWidth, 800, 4);
+    port.SetSerialTimeOut(2000);
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 800u);
+}
+
+TEST_F(CameraLinkPortTest, StatusCodesBecomeErrors) {
+    struct Row {
+        uint16_t status;
+        const char* message;  // null: success with a warning
+    } rows[] = {
+        {0x8003, "the device answered GENCP_INVALID_ADDRESS (0x8003)"},
+        {0x8006, "GENCP_ACCESS_DENIED (0x8006)"},
+        {0x8007, "GENCP_BUSY (0x8007)"},
+        {0xA001, "transport-specific error 0xA001"},
+        {0xC012, "device-specific error 0xC012"},
+        {0x4001, nullptr},
+    };
+    for (const Row& row : rows) {
+        camera.SetStatus(Layout::kWidth, row.status);
+        if (!row.message) {
+            EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+            continue;
+        }
+        try {
+            ReadBig32(port, Layout::kWidth);
+            ADD_FAILURE() << row.message;
+        } catch (const GenICam::RuntimeException& e) {
+            EXPECT_NE(Message(e).find(row.message), std::string::npos) << Message(e);
+            EXPECT_NE(Message(e).find("READMEM of 4 bytes at 0x10000"), std::string::npos) << Message(e);
+        }
+    }
+    uint8_t word[4] = {};
+    camera.SetStatus(Layout::kWidth, 0x8004);
+    EXPECT_THROW(port.Write(word, Layout::kWidth, 4), GenICam::RuntimeException);
+    EXPECT_THROW(port.Read(word, SimulatedCamera::kMemorySize - 2, 4), GenICam::RuntimeException);
+}
+
+struct HostileCase {
+    const char* name;
+    Answer answer;
+    const char* message;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkHostileLine : public CameraLinkPortTest, public ::testing::WithParamInterface<HostileCase> {};
+
+// Each bad answer is a time-out that says what the line did; the next command works again.
+TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
+    port.SetSerialTimeOut(100);
+    camera.SetAnswer(GetParam().answer, 1);
+    std::string chunk(64, '\0');
+    try {
+        port.Read(&chunk[0], Layout::kLut, 64);
+        ADD_FAILURE();
+    } catch (const GenICam::TimeoutException& e) {
+        EXPECT_NE(Message(e).find("GenCP READMEM of 64 bytes at 0x10100"), std::string::npos) << Message(e);
+        EXPECT_NE(Message(e).find("no acknowledge within 100 ms"), std::string::npos) << Message(e);
+        EXPECT_NE(Message(e).find(GetParam().message), std::string::npos) << Message(e);
+    }
+    port.SetSerialTimeOut(2000);
+    port.Read(&chunk[0], Layout::kLut, 64);
+    EXPECT_EQ(chunk, camera.Load(Layout::kLut, 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CameraLinkHostileLine,
+    ::testing::Values(
+        HostileCase{"Silent", Answer::Silent, "no acknowledge within"},
+        HostileCase{"Garbage", Answer::Garbage, "byte(s) that were no valid packet"},
+        HostileCase{"OtherRequestId", Answer::OtherRequestId, "acknowledge(s) for another request id"},
+        HostileCase{"HalfPacket", Answer::HalfPacket, "an incomplete packet of 40 of 80 bytes"},
+        HostileCase{"WrongScdChecksum", Answer::WrongScdChecksum, "packet(s) with a wrong checksum"},
+        HostileCase{"WrongCcdChecksum", Answer::WrongCcdChecksum, "packet(s) with a wrong checksum"}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+TEST_F(CameraLinkPortTest, ChatterOnTheLine) {
+    camera.SetChatter(true);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+    // Garbage that never stops does not keep the wait open.
+    port.SetSerialTimeOut(100);
+    camera.SetAnswer(Answer::Silent, 1);
+    EXPECT_THROW(ReadBig32(port, Layout::kWidth), GenICam::TimeoutException);
+    camera.SetChatter(false);
+}
+
+// Commands from several threads go out one at a time, each answered to the thread that sent it.
+TEST_F(CameraLinkPortTest, ThreadsTakeTurnsOnTheLine) {
+    port.SetSerialTimeOut(2000);
+    const std::string lut = camera.Load(Layout::kLut, 128);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    if (t % 2 == 0) {
+                        wrong += ReadBig32(port, Layout::kWidth) != 640u;
+                    } else {
+                        std::string bytes(128, '\0');
+                        port.Read(&bytes[0], Layout::kLut, 128);
+                        wrong += bytes != lut;
+                    }
+                } catch (const GenICam::GenericException&) {
+                    ++wrong;
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(CameraLinkPortTest, HungUpLine) {
+    camera.Stop();
+    try {
+        ReadBig32(port, Layout::kWidth);
+        ADD_FAILURE();
+    } catch (const GenICam::RuntimeException& e) {
+        EXPECT_NE(Message(e).find("hung up"), std::string::npos) << Message(e);
+    }
+}
