@@ -27,9 +27,6 @@ NodeMap::~NodeMap() {
 
 void NodeMap::Reserve(size_t count) {
     m_nodes.reserve(count);
-    m_states.reserve(count);
-    if (count * 2 > m_index.size())
-        GrowIndex(count * 2);
 }
 
 uint32_t NodeMap::HashOf(std::string_view name) {
@@ -95,24 +92,30 @@ void* NodeMap::Allocate(size_t size, size_t align) {
 }
 
 Node* NodeMap::Add(NodePtr node) {
-    std::string_view name(node->Name());
-    // At most half the slots in use keeps the probes short.
-    if ((m_nodes.size() + 1) * 2 > m_index.size())
-        GrowIndex((m_nodes.size() + 1) * 2);
-    const uint32_t hash = HashOf(name);
-    size_t at = hash & m_indexMask;
-    for (; m_index[at].node; at = (at + 1) & m_indexMask) {
-        const Slot& slot = m_index[at];
-        if (slot.hash == hash && slot.length == name.size() &&
-            std::memcmp(slot.name, name.data(), name.size()) == 0)
-            Throw<GenICam::PropertyException>(
-                FormatText("Node '%s' is defined more than once", node->Name()));
-    }
     Node* added = node.get();
-    m_index[at] = Slot{added, name.data(), hash, static_cast<uint32_t>(name.size())};
     m_nodes.push_back(std::move(node));
-    m_states.emplace_back();
     return added;
+}
+
+void NodeMap::IndexNodes() {
+    // Sized once for the nodes there are: a guess made before creating them misses the entries of
+    // enumerations and StructRegs and the nodes inside Groups, and growing moves every state and
+    // rehashes every name. At most half the slots in use keeps the probes short.
+    GrowIndex(m_nodes.size() * 2);
+    for (const NodePtr& node : m_nodes) {
+        const std::string_view name(node->Name());
+        const uint32_t hash = HashOf(name);
+        size_t at = hash & m_indexMask;
+        for (; m_index[at].node; at = (at + 1) & m_indexMask) {
+            const Slot& slot = m_index[at];
+            if (slot.hash == hash && slot.length == name.size() &&
+                std::memcmp(slot.name, name.data(), name.size()) == 0)
+                Throw<GenICam::PropertyException>(
+                    FormatText("Node '%s' is defined more than once", node->Name()));
+        }
+        m_index[at] = Slot{node.get(), name.data(), hash, static_cast<uint32_t>(name.size())};
+    }
+    m_states.resize(m_nodes.size());
 }
 
 Node* NodeMap::Find(std::string_view name) const {

@@ -53,6 +53,8 @@ public:
         return std::unique_ptr<T, NodeDelete>(new (place) T(std::forward<Args>(args)...));
     }
     Node* Add(NodePtr node);
+    // Once every node is created, before linking: the name index and the store of states.
+    void IndexNodes();
     Node* Find(std::string_view name) const;
     uint32_t NextId() const { return static_cast<uint32_t>(m_nodes.size()); }
     // Keeps a text alive as long as the node map (names made up by the loader).
