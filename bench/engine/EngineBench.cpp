@@ -244,9 +244,8 @@ void CorpusRatios(benchmark::State& state) {
     state.counters["max_ratio"] = *std::max_element(perFile.begin(), perFile.end());
 }
 
-// Heap bytes a loaded node map holds, per byte of its description: "warm" with every formula
-// compiled by an earlier load, "fresh" with formulas no load compiled before (their programs stay
-// in the process's shared cache).
+// The heap bytes a load leaves behind: the node map's, and the programs of formulas no earlier
+// load compiled, which stay in the process's shared cache.
 int64_t HeapGrowthOfLoad(const gcstring& text, CNodeMapRef& ref) {
     g_heapGrowth = 0;
     g_counting = true;
@@ -266,29 +265,30 @@ int64_t ResidentBytes() {
     return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// The growth of the resident size by the first load of the process, measured before any
-// benchmark has touched the heap.
+// What the first load of the process adds, formulas compiled included, measured before any
+// benchmark has run: resident size and heap bytes.
 int64_t g_firstLoadResident = 0;
+int64_t g_firstLoadHeap = 0;
 
+void MeasureFirstLoad(const Description& description) {
+    const int64_t before = ResidentBytes();
+    CNodeMapRef first;
+    g_firstLoadHeap = HeapGrowthOfLoad(description.engineText, first);
+    g_firstLoadResident = ResidentBytes() - before;
+}
+
+// Per byte of the description: "heap_per_byte" is what a loaded node map holds itself, its
+// formulas compiled by an earlier load; the first load's figures add the compiled formulas.
 void LoadedMemory(benchmark::State& state, const Description* description) {
     const double size = static_cast<double>(description->text.size());
-    int64_t warm = 0, fresh = 0, k = 0;
-    {
-        CNodeMapRef first;  // compiles the formulas, if nothing did before
-        first._LoadXMLFromString(description->engineText);
-    }
+    int64_t held = 0;
     for (auto _ : state) {
         CNodeMapRef ref;
-        warm = HeapGrowthOfLoad(description->engineText, ref);
-        state.PauseTiming();
-        const gcstring freshText = WithFreshFormulas(description->text, --k);
-        CNodeMapRef freshRef;
-        fresh = HeapGrowthOfLoad(freshText, freshRef);
-        state.ResumeTiming();
+        held = HeapGrowthOfLoad(description->engineText, ref);
     }
-    state.counters["heap_bytes"] = static_cast<double>(warm);
-    state.counters["heap_per_byte"] = static_cast<double>(warm) / size;
-    state.counters["fresh_heap_per_byte"] = static_cast<double>(fresh) / size;
+    state.counters["heap_bytes"] = static_cast<double>(held);
+    state.counters["heap_per_byte"] = static_cast<double>(held) / size;
+    state.counters["first_heap_per_byte"] = static_cast<double>(g_firstLoadHeap) / size;
     state.counters["first_resident_per_byte"] = static_cast<double>(g_firstLoadResident) / size;
 }
 
@@ -381,12 +381,7 @@ int main(int argc, char** argv) {
             corpus.begin(), corpus.end(),
             [](const Description& a, const Description& b) { return a.text.size() < b.text.size(); });
         const std::string& name = largest.name;
-        {
-            const int64_t before = ResidentBytes();
-            CNodeMapRef first;
-            first._LoadXMLFromString(largest.engineText);
-            g_firstLoadResident = ResidentBytes() - before;
-        }
+        MeasureFirstLoad(largest);
         benchmark::RegisterBenchmark(("PugixmlParse/" + name).c_str(), PugixmlParse, &largest.text)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PugixmlParseAndVisit/" + name).c_str(), PugixmlParseAndVisit,
