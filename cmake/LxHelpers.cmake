@@ -16,13 +16,14 @@ function(lx_add_library target)
     set_property(GLOBAL APPEND PROPERTY LX_INSTALLED_TARGETS ${target})
 endfunction()
 
-# lx_add_test(<name> SOURCES ... LINK ...): one GoogleTest executable registered with CTest.
+# lx_add_test(<name> SOURCES ... LINK ... [PROPERTIES ...]): one GoogleTest executable registered
+# with CTest; PROPERTIES are set on each of its tests.
 function(lx_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE LX_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus"
                                                LX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()

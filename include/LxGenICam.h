@@ -5,5 +5,6 @@
 #include "LxBase.h"
 #include "LxGenICamVersion.h"
 #include "LxGenParameters.h"
+#include "LxGenPersistence.h"
 #include "LxGenSources.h"
 #include "LxGenUtilities.h"

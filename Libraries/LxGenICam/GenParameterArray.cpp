@@ -1,7 +1,7 @@
 #include "GenParameterArray.h"
 
-#include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "LxExtensionQuery.h"
 #include "LxGenParameterArray.h"
@@ -28,6 +28,7 @@ void GenParameterArray::Clear() {
     parameterList.clear();
     categoryMap.clear();
     categoryList.clear();
+    categoryPlaces.clear();  // only the parameters just deleted pointed into it
 }
 
 GenParameterEnum::~GenParameterEnum() {
@@ -39,11 +40,35 @@ GenParameterEnum::~GenParameterEnum() {
 
 namespace {
 
-// False also when asking raises an exception.
-bool IsNodeImplemented(GenApi::INode* node) {
+const char* const kFile = "Libraries/LxGenICam/GenParameterArray";
+const char* const kBuild = "LxGenICamLib::GenParameterArrayManager::Build";
+
+// The node's name for a log line, whatever happens.
+std::string NameForLog(GenApi::INode* node) {
+    try {
+        return std::string(node->GetName());
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        return "<unnamed>";
+    }
+}
+
+// Whether the node is implemented: false also when its access mode cannot be read, which is logged
+// with what (a feature or an entry) is left out for that reason.
+bool IsNodeImplemented(GenApi::INode* node, const char* what) {
     try {
         return node->GetAccessMode() != GenApi::NI;
-    } catch (const GenICam::GenericException&) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string description = CurrentExceptionText();
+        QoUtilsLib::Logger logger(kLoggerChannel, 0);
+        if (logger.IsPriorityEnabled(QoUtilsLib::LOG_WARNING)) {
+            logger.Log(QoUtilsLib::LOG_WARNING, kFile, __LINE__, kBuild,
+                       "%s %s left out, its access mode cannot be read: %s", what, NameForLog(node).c_str(),
+                       description.c_str());
+        }
         return false;
     }
 }
@@ -58,7 +83,9 @@ std::string ReadVendorName(GenApi::INodeMap* nodeMap) {
         for (char& c : text)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
-    } catch (const GenICam::GenericException&) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
         return std::string();
     }
 }
@@ -72,11 +99,23 @@ class Builder {
 public:
     Builder(LxGenParameterArray* array, GenParameterArray& state) : m_array(array), m_state(state) {}
 
-    void Walk(GenApi::ICategory* category, const LxString& parentPath);
-    void AddParameter(GenApi::INode* node, const LxString& categoryPath);
+    void WalkFrom(GenApi::ICategory* root);
+    void AddParameter(GenApi::INode* node, const CategoryPlace* place);
     void AddFactoryNodes();
 
 private:
+    // A category being walked: its features and how far the walk has come through them.
+    struct Frame {
+        GenApi::ICategory* category;
+        GenApi::INode* node;
+        const CategoryPlace* place;
+        GenApi::value_vector features;
+        size_t next;
+    };
+
+    void Enter(GenApi::ICategory* category, const CategoryPlace* parent);
+    void AddCategory(const Frame& frame);
+    [[noreturn]] void RefuseDepth(GenApi::ICategory* category);
     template <class Concrete, class Interface>
     std::unique_ptr<LxGenParameter> Create(Interface* typed, GenApi::INode* node,
                                            Interface* GenParameterInternal::*slot);
@@ -84,44 +123,78 @@ private:
 
     LxGenParameterArray* m_array;
     GenParameterArray& m_state;
-    // The categories being walked, outermost first: a description whose categories contain each
-    // other would otherwise send the walk round for ever.
-    std::vector<GenApi::ICategory*> m_walkPath;
+    // The categories being walked, outermost first. The walk keeps its own stack, so that the
+    // depth of a description never meets the depth of the thread's stack.
+    std::vector<Frame> m_stack;
+    // Every category met: one reached again, through another parent or round a loop, is not
+    // walked again, which keeps the walk linear in the categories and their references.
+    std::unordered_set<const GenApi::ICategory*> m_met;
 };
 
-void Builder::Walk(GenApi::ICategory* category, const LxString& parentPath) {
-    if (std::find(m_walkPath.begin(), m_walkPath.end(), category) != m_walkPath.end())
-        return;
-    GenApi::value_vector features;
-    category->GetFeatures(features);
-    GenApi::INode* categoryNode = dynamic_cast<GenApi::INode*>(category);
-    if (!categoryNode)
-        categoryNode = category->GetNode();
-    const LxString name(categoryNode->GetName());
-    LxString path(parentPath);
-    if (!path.IsEmpty())
-        path += "\\";
-    path += name;
+GenApi::INode* CategoryNode(GenApi::ICategory* category) {
+    if (GenApi::INode* node = dynamic_cast<GenApi::INode*>(category))
+        return node;
+    return category->GetNode();
+}
 
-    m_walkPath.push_back(category);
-    for (GenApi::IValue* feature : features) {
+void Builder::Enter(GenApi::ICategory* category, const CategoryPlace* parent) {
+    if (m_stack.size() >= GenParameterArrayManager::kMaxCategoryDepth)
+        RefuseDepth(category);
+    Frame frame{category, nullptr, nullptr, GenApi::value_vector(), 0};
+    category->GetFeatures(frame.features);
+    frame.node = CategoryNode(category);
+    m_state.categoryPlaces.push_back(CategoryPlace{std::string(frame.node->GetName()), parent});
+    frame.place = &m_state.categoryPlaces.back();
+    m_stack.push_back(std::move(frame));
+}
+
+void Builder::RefuseDepth(GenApi::ICategory* category) {
+    const std::string name = NameForLog(CategoryNode(category));
+    const std::string message = QoUtilsLib::Format(
+        "Category %s is nested deeper than %u levels of categories; the parameter array refuses the "
+        "description",
+        name.c_str(), GenParameterArrayManager::kMaxCategoryDepth);
+    QoUtilsLib::Logger logger(kLoggerChannel, 0);
+    if (logger.IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
+        logger.Log(QoUtilsLib::LOG_ERROR, kFile, __LINE__, kBuild, "%s", message.c_str());
+    throw GenICam::RuntimeException(
+        GenICam::GenericException::Compose(message, "RuntimeException", "", "").c_str());
+}
+
+void Builder::WalkFrom(GenApi::ICategory* root) {
+    m_met.insert(root);
+    Enter(root, nullptr);
+    while (!m_stack.empty()) {
+        Frame& frame = m_stack.back();
+        if (frame.next == frame.features.size()) {
+            AddCategory(frame);
+            m_stack.pop_back();
+            continue;
+        }
+        GenApi::IValue* feature = frame.features[frame.next++];
         if (GenApi::ICategory* subCategory = dynamic_cast<GenApi::ICategory*>(feature)) {
-            Walk(subCategory, path);
+            if (m_met.insert(subCategory).second)
+                Enter(subCategory, frame.place);  // frame is not used after this
         } else if (GenApi::INode* node = dynamic_cast<GenApi::INode*>(feature)) {
-            AddParameter(node, path);
+            AddParameter(node, frame.place);
         }
     }
-    m_walkPath.pop_back();
+}
 
+// A name that an earlier Build on this array wrapped keeps its object, as for parameters.
+void Builder::AddCategory(const Frame& frame) {
+    const std::string& name = frame.place->name;
+    if (m_state.categoryMap.count(name))
+        return;
     std::unique_ptr<GenCategory> object(new GenCategory);
     GenParameterInternal& record = object->Record();
-    record.node = categoryNode;
-    record.category = category;
+    record.node = frame.node;
+    record.category = frame.category;
     record.name = name;
     record.array = m_array;
     m_state.categoryList.push_back(object.get());
     LxGenCategory* stored = object.release();  // the list owns it now
-    m_state.categoryMap[name.str()] = stored;
+    m_state.categoryMap.emplace(name, stored);
 }
 
 template <class Concrete, class Interface>
@@ -137,8 +210,8 @@ std::unique_ptr<LxGenParameter> Builder::Create(Interface* typed, GenApi::INode*
     return object;
 }
 
-void Builder::AddParameter(GenApi::INode* node, const LxString& categoryPath) {
-    if (!IsNodeImplemented(node) && !m_state.factoryMode)
+void Builder::AddParameter(GenApi::INode* node, const CategoryPlace* place) {
+    if (!IsNodeImplemented(node, "Feature") && !m_state.factoryMode)
         return;
     const std::string name = node->GetName();
     if (m_state.parameterMap.count(name))
@@ -165,7 +238,7 @@ void Builder::AddParameter(GenApi::INode* node, const LxString& categoryPath) {
 
     GenParameterInternal& record = *GenParameterAccess::Record(object.get());
     record.name = name;
-    record.categoryPath = categoryPath;
+    record.categoryPlace = place;
     record.owner = object.get();
     record.array = m_array;
     if (record.enumeration)
@@ -181,7 +254,7 @@ void Builder::AddEntries(GenParameterInternal& record) {
     GenApi::node_vector nodes;
     record.enumeration->GetEntries(nodes);
     for (GenApi::INode* node : nodes) {
-        if (!IsNodeImplemented(node))
+        if (!IsNodeImplemented(node, "Entry"))
             continue;
         GenApi::IEnumEntry* entryInterface = dynamic_cast<GenApi::IEnumEntry*>(node);
         if (!entryInterface)
@@ -201,7 +274,7 @@ void Builder::AddFactoryNodes() {
             continue;
         const std::string name = node->GetName();
         if (IsFactoryName(name) && !m_state.parameterMap.count(name))
-            AddParameter(node, LxString());
+            AddParameter(node, nullptr);
     }
 }
 
@@ -222,13 +295,13 @@ void GenParameterArrayManager::Build(LxGenParameterArray* array, GenApi::INodeMa
 
     Builder builder(array, state);
     if (GenApi::ICategory* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"))) {
-        builder.Walk(root, LxString());
+        builder.WalkFrom(root);
     }
     if (state.factoryMode)
         builder.AddFactoryNodes();
     if (!state.parameterMap.count("TLParamsLocked")) {
         if (GenApi::INode* locked = nodeMap->GetNode("TLParamsLocked"))
-            builder.AddParameter(locked, LxString());
+            builder.AddParameter(locked, nullptr);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +44,11 @@ public:
     std::vector<LxGenParameter*> parameterList;
     std::map<std::string, LxGenCategory*, std::less<>> categoryMap;
     std::vector<LxGenCategory*> categoryList;
-    int64_t lastPollTick = 0;
+    // The categories' places that the parameters' paths are composed from; a deque, so that
+    // places already handed out stay where they are.
+    std::deque<CategoryPlace> categoryPlaces;
+    // Polls may run on several threads; each claims the time since the one before.
+    std::atomic<int64_t> lastPollTick{0};
     bool factoryMode = false;
 };
 

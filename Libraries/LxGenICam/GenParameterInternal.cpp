@@ -8,6 +8,42 @@ namespace LxGenICamLib {
 
 const char* const kLoggerChannel = "LxGenICamLib";
 
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const GenICam::GenericException& exception) {
+        return exception.GetDescription();
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+LxString CategoryPathOf(const CategoryPlace* place) {
+    std::vector<const CategoryPlace*> outward;
+    for (const CategoryPlace* at = place; at; at = at->parent)
+        outward.push_back(at);
+    std::string path;
+    for (auto at = outward.rbegin(); at != outward.rend(); ++at) {
+        if (!path.empty())
+            path += '\\';
+        path += (*at)->name;
+    }
+    return LxString(path);
+}
+
+void LastError::Set(const char* text) {
+    LxString copy(text);  // allocated outside the lock
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::swap(m_text, copy);
+}
+
+LxString LastError::Get() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text;
+}
+
 void CallbackLink::Notify(GenApi::INode* node) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_record)
@@ -70,10 +106,10 @@ LxResult ToLxResult(const QoUtilsLib::Result& result) {
     return LxResult(result.GetCode(), result.GetSecondCode());
 }
 
-LxResult GenApiFailure(LxString* lastError, const GenICam::GenericException& exception, const char* file,
-                       int line, const char* function, const char* format, ...) {
+LxResult GenApiFailure(LastError* lastError, const char* description, const char* file, int line,
+                       const char* function, const char* format, ...) {
     if (lastError)
-        *lastError = exception.GetDescription();
+        lastError->Set(description);
     va_list args;
     va_start(args, format);
     const std::string message = QoUtilsLib::FormatV(format, args);
@@ -90,6 +126,16 @@ LxResult LogFailure(int32_t code, const char* file, int line, const char* functi
     va_end(args);
     QoUtilsLib::Logger logger(kLoggerChannel, 0);
     return ToLxResult(logger.LogResult(code, file, line, function, "%s", message.c_str()));
+}
+
+LxResult RefuseEmbeddedNull(const LxString& value, const LxString& name, const char* file, int line,
+                            const char* function) {
+    const size_t at = value.str().find('\0');
+    if (at == std::string::npos)
+        return LxResult();
+    return LogFailure(LxResultCode::INVALID_PARAMETER, file, line, function,
+                      "Value for %s holds a NULL character at position %zu; a text ends at its first NULL",
+                      name.GetAscii(), at);
 }
 
 LxGenVisibility MapVisibility(GenApi::EVisibility visibility) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cxxabi.h>
+
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GenApi/GenApi.h"
@@ -21,6 +26,34 @@ class LxGenParameterArray;
 namespace LxGenICamLib {
 
 struct GenParameterInternal;
+
+// The description of the last failure of an object's operations. Operations on one object may fail
+// on several threads at once, each with its own text, so the text is only touched under its lock.
+class LastError {
+public:
+    LastError() = default;
+    LastError(const LastError&) = delete;
+    LastError& operator=(const LastError&) = delete;
+
+    void Set(const char* text);
+    LxString Get() const;
+
+private:
+    mutable std::mutex m_mutex;
+    LxString m_text;
+};
+
+// Where the walk of Build met a category: its name and the place of the category it was listed in
+// (null for "Root"). The array keeps the places while its parameters live; a parameter's category
+// path is composed from them when asked, so a deep tree costs memory in proportion to its
+// categories, not to their number times their depth.
+struct CategoryPlace {
+    std::string name;
+    const CategoryPlace* parent;
+};
+
+// The names from the outermost category down to place, joined by backslashes; "" for null.
+LxString CategoryPathOf(const CategoryPlace* place);
 
 // Stands between a node's change callback and the record it reports to. The node owns the
 // callback (and so shares this link) for as long as the node map lives, which may be longer or
@@ -74,8 +107,8 @@ struct GenParameterInternal {
     GenApi::IRegister* reg = nullptr;
     GenApi::ICategory* category = nullptr;
     LxString name;
-    LxString categoryPath;
-    LxString lastError;
+    const CategoryPlace* categoryPlace = nullptr;  // parameters met outside the tree have none
+    LastError lastError;
     std::vector<LxGenEnumEntry*> entries;  // owned by the enumeration parameter
     std::vector<LxGenEventSink*> sinks;
     QoUtilsLib::Mutex sinkMutex{nullptr, nullptr};
@@ -96,7 +129,7 @@ struct GenParameterInternal {
 struct GenEnumEntryInternal {
     GenApi::IEnumEntry* entry = nullptr;
     LxString symbolic;
-    LxString lastError;
+    LastError lastError;
 };
 
 // Reaches the records behind the public objects.
@@ -106,23 +139,44 @@ struct GenParameterAccess {
     static GenEnumEntryInternal* Record(const LxGenEnumEntry* entry) { return entry->m_internal; }
 };
 
-// The error frame: stores the exception's description as last error (when one is given), logs the
+// The description of the exception being handled; only inside a catch block. The node map's
+// exceptions give their description, others their what(), anything else "Unknown exception".
+std::string CurrentExceptionText();
+
+// Runs body and returns OK (or, when body returns a result, that result). Whatever it throws is
+// handed as text to fail, which gives the result: the node map's exceptions, and any exception
+// that a caller's port lets pass through the node map.
+template <class Body, class Fail>
+LxResult RunGuarded(Body&& body, Fail&& fail) {
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            return LxResult();
+        } else {
+            return body();
+        }
+    } catch (abi::__forced_unwind&) {
+        throw;  // a cancelled thread must go on unwinding
+    } catch (...) {
+        const std::string description = CurrentExceptionText();
+        return fail(description.c_str());
+    }
+}
+
+// The error frame's failure: stores the description as last error (when one is given), logs the
 // formatted message with GENAPI_EXCEPTION and returns it as result.
-LxResult GenApiFailure(LxString* lastError, const GenICam::GenericException& exception, const char* file,
-                       int line, const char* function, const char* format, ...) QO_PRINTF_FORMAT(6, 7);
+LxResult GenApiFailure(LastError* lastError, const char* description, const char* file, int line,
+                       const char* function, const char* format, ...) QO_PRINTF_FORMAT(6, 7);
 
 // Runs body inside the error frame for the common messages "... %s <operation>: %s", which take
-// the object's name and the exception's description.
+// the object's name and the description of the failure.
 template <class Body>
-LxResult GenApiFrame(LxString* lastError, const LxString& name, const char* file, int line,
+LxResult GenApiFrame(LastError* lastError, const LxString& name, const char* file, int line,
                      const char* function, const char* format, Body&& body) {
-    try {
-        body();
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(lastError, exception, file, line, function, format, name.GetAscii(),
-                             exception.GetDescription());
-    }
+    return RunGuarded(std::forward<Body>(body), [&](const char* description) {
+        return GenApiFailure(lastError, description, file, line, function, format, name.GetAscii(),
+                             description);
+    });
 }
 
 // A result of the internal classes as public result.
@@ -131,6 +185,11 @@ LxResult ToLxResult(const QoUtilsLib::Result& result);
 // Logs code and message (LogResult) on the library's channel and returns it as public result.
 LxResult LogFailure(int32_t code, const char* file, int line, const char* function, const char* format, ...)
     QO_PRINTF_FORMAT(5, 6);
+
+// A text for a node cannot hold a NULL character: the node would end it there and take the cut
+// text without a word. INVALID_PARAMETER, logged, when value holds one; OK otherwise.
+LxResult RefuseEmbeddedNull(const LxString& value, const LxString& name, const char* file, int line,
+                            const char* function);
 
 // Mappings of the node map's answers.
 LxGenVisibility MapVisibility(GenApi::EVisibility visibility);

@@ -5,6 +5,7 @@
 using LxGenICamLib::GenApiFailure;
 using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterInternal;
+using LxGenICamLib::RunGuarded;
 
 namespace {
 const char* const kFile = "Libraries/LxGenICam/LxGenBoolean";
@@ -19,12 +20,11 @@ LxResult LxGenBoolean::GetValue(bool& value) const {
 
 LxResult LxGenBoolean::SetValue(bool value) {
     GenParameterInternal& r = *m_internal;
-    try {
-        r.boolean->SetValue(value, true);
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(&r.lastError, exception, kFile, __LINE__, "LxGenBoolean::SetValue",
-                             "GenApi exception on %s SetValue( %s ): %s", r.name.GetAscii(),
-                             value ? "true" : "false", exception.GetDescription());
-    }
+    return RunGuarded([&] { r.boolean->SetValue(value, true); },
+                      [&](const char* description) {
+                          return GenApiFailure(&r.lastError, description, kFile, __LINE__,
+                                               "LxGenBoolean::SetValue",
+                                               "GenApi exception on %s SetValue( %s ): %s", r.name.GetAscii(),
+                                               value ? "true" : "false", description);
+                      });
 }

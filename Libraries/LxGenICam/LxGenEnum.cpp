@@ -7,6 +7,8 @@ using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterAccess;
 using LxGenICamLib::GenParameterInternal;
 using LxGenICamLib::LogFailure;
+using LxGenICamLib::RefuseEmbeddedNull;
+using LxGenICamLib::RunGuarded;
 
 namespace {
 const char* const kFile = "Libraries/LxGenICam/LxGenEnum";
@@ -28,26 +30,27 @@ LxResult LxGenEnum::GetValue(int64_t& value) const {
 
 LxResult LxGenEnum::SetValue(const LxString& value) {
     GenParameterInternal& r = *m_internal;
-    try {
-        r.enumeration->FromString(GenICam::gcstring(value.str()), true);
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(&r.lastError, exception, kFile, __LINE__, "LxGenEnum::SetValue",
-                             "GenApi exception on %s SetValue %s: %s", r.name.GetAscii(), value.GetAscii(),
-                             exception.GetDescription());
-    }
+    LxResult refused = RefuseEmbeddedNull(value, r.name, kFile, __LINE__, "LxGenEnum::SetValue");
+    if (!refused.IsOK())
+        return refused;
+    return RunGuarded([&] { r.enumeration->FromString(GenICam::gcstring(value.str()), true); },
+                      [&](const char* description) {
+                          return GenApiFailure(&r.lastError, description, kFile, __LINE__,
+                                               "LxGenEnum::SetValue",
+                                               "GenApi exception on %s SetValue %s: %s", r.name.GetAscii(),
+                                               value.GetAscii(), description);
+                      });
 }
 
 LxResult LxGenEnum::SetValue(int64_t value) {
     GenParameterInternal& r = *m_internal;
-    try {
-        r.enumeration->SetIntValue(value, true);
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(&r.lastError, exception, kFile, __LINE__, "LxGenEnum::SetValue",
-                             "GenApi exception on %s SetValue %lld: %s", r.name.GetAscii(),
-                             static_cast<long long>(value), exception.GetDescription());
-    }
+    return RunGuarded([&] { r.enumeration->SetIntValue(value, true); },
+                      [&](const char* description) {
+                          return GenApiFailure(&r.lastError, description, kFile, __LINE__,
+                                               "LxGenEnum::SetValue",
+                                               "GenApi exception on %s SetValue %lld: %s", r.name.GetAscii(),
+                                               static_cast<long long>(value), description);
+                      });
 }
 
 LxResult LxGenEnum::GetEntriesCount(int64_t& count) const {
@@ -76,18 +79,20 @@ LxResult LxGenEnum::GetEntryByName(const LxString& name, const LxGenEnumEntry** 
 
 LxResult LxGenEnum::GetEntryByValue(int64_t value, const LxGenEnumEntry** entry) const {
     GenParameterInternal& r = *m_internal;
-    try {
-        for (const LxGenEnumEntry* candidate : r.entries) {
-            if (GenParameterAccess::Record(candidate)->entry->GetValue() == value) {
-                *entry = candidate;
-                return LxResult();
+    return RunGuarded(
+        [&] {
+            for (const LxGenEnumEntry* candidate : r.entries) {
+                if (GenParameterAccess::Record(candidate)->entry->GetValue() == value) {
+                    *entry = candidate;
+                    return LxResult();
+                }
             }
-        }
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(&r.lastError, exception, kFile, __LINE__, "LxGenEnum::GetEntryByValue",
-                             "GenApi exception on %s GetEntryByValue %lld: %s", r.name.GetAscii(),
-                             static_cast<long long>(value), exception.GetDescription());
-    }
-    return LogFailure(LxResultCode::NOT_FOUND, kFile, __LINE__, "LxGenEnum::GetEntryByValue", "%s",
-                      "Requested entry not found");
+            return LogFailure(LxResultCode::NOT_FOUND, kFile, __LINE__, "LxGenEnum::GetEntryByValue", "%s",
+                              "Requested entry not found");
+        },
+        [&](const char* description) {
+            return GenApiFailure(&r.lastError, description, kFile, __LINE__, "LxGenEnum::GetEntryByValue",
+                                 "GenApi exception on %s GetEntryByValue %lld: %s", r.name.GetAscii(),
+                                 static_cast<long long>(value), description);
+        });
 }

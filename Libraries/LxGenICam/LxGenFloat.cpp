@@ -5,6 +5,7 @@
 using LxGenICamLib::GenApiFailure;
 using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterInternal;
+using LxGenICamLib::RunGuarded;
 
 namespace {
 const char* const kFile = "Libraries/LxGenICam/LxGenFloat";
@@ -35,14 +36,13 @@ LxResult LxGenFloat::GetValue(double& value) const {
 
 LxResult LxGenFloat::SetValue(double value) {
     GenParameterInternal& r = *m_internal;
-    try {
-        r.floating->SetValue(value, true);
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(&r.lastError, exception, kFile, __LINE__, "LxGenFloat::SetValue",
-                             "GenApi exception on %s SetValue %f: %s", r.name.GetAscii(), value,
-                             exception.GetDescription());
-    }
+    return RunGuarded([&] { r.floating->SetValue(value, true); },
+                      [&](const char* description) {
+                          return GenApiFailure(&r.lastError, description, kFile, __LINE__,
+                                               "LxGenFloat::SetValue",
+                                               "GenApi exception on %s SetValue %f: %s", r.name.GetAscii(),
+                                               value, description);
+                      });
 }
 
 LxResult LxGenFloat::GetMin(double& min) const {

@@ -5,6 +5,7 @@
 using LxGenICamLib::GenApiFailure;
 using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterInternal;
+using LxGenICamLib::RunGuarded;
 
 namespace {
 const char* const kFile = "Libraries/LxGenICam/LxGenInteger";
@@ -42,14 +43,13 @@ LxResult LxGenInteger::GetValue(int64_t& value) const {
 
 LxResult LxGenInteger::SetValue(int64_t value) {
     GenParameterInternal& r = *m_internal;
-    try {
-        r.integer->SetValue(value, true);
-        return LxResult();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(&r.lastError, exception, kFile, __LINE__, "LxGenInteger::SetValue",
-                             "GenApi exception on %s SetValue %lld: %s", r.name.GetAscii(),
-                             static_cast<long long>(value), exception.GetDescription());
-    }
+    return RunGuarded([&] { r.integer->SetValue(value, true); },
+                      [&](const char* description) {
+                          return GenApiFailure(&r.lastError, description, kFile, __LINE__,
+                                               "LxGenInteger::SetValue",
+                                               "GenApi exception on %s SetValue %lld: %s", r.name.GetAscii(),
+                                               static_cast<long long>(value), description);
+                      });
 }
 
 LxResult LxGenInteger::GetMin(int64_t& min) const {

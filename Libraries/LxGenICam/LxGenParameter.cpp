@@ -8,6 +8,7 @@
 using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterInternal;
 using LxGenICamLib::LogFailure;
+using LxGenICamLib::RefuseEmbeddedNull;
 
 namespace {
 
@@ -113,7 +114,7 @@ LxResult LxGenParameter::GetToolTip(LxString& toolTip) const {
 }
 
 LxResult LxGenParameter::GetCategory(LxString& path) const {
-    path = m_internal->categoryPath;
+    path = LxGenICamLib::CategoryPathOf(m_internal->categoryPlace);
     return LxResult();
 }
 
@@ -282,9 +283,12 @@ LxString LxGenParameter::ToString() const {
 
 LxResult LxGenParameter::FromString(const LxString& value) {
     GenParameterInternal& r = *m_internal;
+    LxResult refused = RefuseEmbeddedNull(value, r.name, kFile, __LINE__, "LxGenParameter::FromString");
+    if (!refused.IsOK())
+        return refused;
     return GenApiFrame(&r.lastError, r.name, kFile, __LINE__, "LxGenParameter::FromString",
                        "GenApi exception on %s FromString: %s",
-                       [&] { ValueOf(r)->FromString(GenICam::gcstring(value.GetAscii()), true); });
+                       [&] { ValueOf(r)->FromString(GenICam::gcstring(value.str()), true); });
 }
 
 LxResult LxGenParameter::RegisterEventSink(LxGenEventSink* sink) {

@@ -7,6 +7,7 @@
 
 using LxGenICamLib::GenApiFailure;
 using LxGenICamLib::LogFailure;
+using LxGenICamLib::RunGuarded;
 
 namespace {
 
@@ -242,28 +243,30 @@ LxResult LxGenParameterArray::Poll() {
     if (!m_internal->nodeMap)
         return LxResult();
     const int64_t now = QoUtilsLib::Thread::GetTickCount();
-    const int64_t last = m_internal->lastPollTick;
+    // Claim the time since the last poll, so that two threads polling at once never both pass it.
+    std::atomic<int64_t>& lastTick = m_internal->lastPollTick;
+    const int64_t last = lastTick.exchange(now);
     const int64_t elapsed = (last != 0 && last <= now) ? now - last : 0;
-    try {
-        m_internal->nodeMap->Poll(elapsed);
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(nullptr, exception, kFile, __LINE__, "LxGenParameterArray::Poll",
-                             "GenApi exception %s:", exception.GetDescription());
-    }
-    m_internal->lastPollTick = now;
-    return LxResult();
+    return RunGuarded([&] { m_internal->nodeMap->Poll(elapsed); },
+                      [&](const char* description) {
+                          // A failed poll keeps the old time, unless another poll has moved it since.
+                          int64_t claimed = now;
+                          lastTick.compare_exchange_strong(claimed, last);
+                          return GenApiFailure(nullptr, description, kFile, __LINE__,
+                                               "LxGenParameterArray::Poll",
+                                               "GenApi exception %s:", description);
+                      });
 }
 
 LxResult LxGenParameterArray::InvalidateCache() {
     if (!m_internal->nodeMap)
         return LxResult();
-    try {
-        m_internal->nodeMap->InvalidateNodes();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(nullptr, exception, kFile, __LINE__, "LxGenParameterArray::InvalidateCache",
-                             "GenApi exception: %s", exception.GetDescription());
-    }
-    return LxResult();
+    return RunGuarded([&] { m_internal->nodeMap->InvalidateNodes(); },
+                      [&](const char* description) {
+                          return GenApiFailure(nullptr, description, kFile, __LINE__,
+                                               "LxGenParameterArray::InvalidateCache", "GenApi exception: %s",
+                                               description);
+                      });
 }
 
 LxResult LxGenParameterArray::AttachDataChunks(uint8_t* buffer, uint32_t length) {
@@ -272,27 +275,26 @@ LxResult LxGenParameterArray::AttachDataChunks(uint8_t* buffer, uint32_t length)
         return LogFailure(LxResultCode::INVALID_PARAMETER, kFile, __LINE__, function, "%s", "");
     if (!m_internal->chunkAdapter)
         return LogFailure(LxResultCode::NOT_SUPPORTED, kFile, __LINE__, function, "%s", "");
-    try {
-        GenApi::AttachStatistics_t statistics;
-        m_internal->chunkAdapter->AttachBuffer(buffer, length, &statistics);
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(nullptr, exception, kFile, __LINE__, function,
-                             "GenApi exception %s:", exception.GetDescription());
-    }
-    return LxResult();
+    return RunGuarded(
+        [&] {
+            GenApi::AttachStatistics_t statistics;
+            m_internal->chunkAdapter->AttachBuffer(buffer, length, &statistics);
+        },
+        [&](const char* description) {
+            return GenApiFailure(nullptr, description, kFile, __LINE__, function,
+                                 "GenApi exception %s:", description);
+        });
 }
 
 LxResult LxGenParameterArray::DetachDataChunks() {
     const char* function = "LxGenParameterArray::DetachDataChunks";
     if (!m_internal->chunkAdapter)
         return LogFailure(LxResultCode::NOT_SUPPORTED, kFile, __LINE__, function, "%s", "");
-    try {
-        m_internal->chunkAdapter->DetachBuffer();
-    } catch (const GenICam::GenericException& exception) {
-        return GenApiFailure(nullptr, exception, kFile, __LINE__, function,
-                             "GenApi exception %s:", exception.GetDescription());
-    }
-    return LxResult();
+    return RunGuarded([&] { m_internal->chunkAdapter->DetachBuffer(); },
+                      [&](const char* description) {
+                          return GenApiFailure(nullptr, description, kFile, __LINE__, function,
+                                               "GenApi exception %s:", description);
+                      });
 }
 
 LxGenAccessMode LxGenParameterArray::GetAccessMode() const {

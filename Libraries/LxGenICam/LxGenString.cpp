@@ -5,6 +5,7 @@
 using LxGenICamLib::GenApiFrame;
 using LxGenICamLib::GenParameterInternal;
 using LxGenICamLib::LogFailure;
+using LxGenICamLib::RefuseEmbeddedNull;
 
 namespace {
 const char* const kFile = "Libraries/LxGenICam/LxGenString";
@@ -18,6 +19,9 @@ LxResult LxGenString::GetValue(LxString& value) const {
 }
 
 LxResult LxGenString::SetValue(const LxString& value) {
+    LxResult refused = RefuseEmbeddedNull(value, m_internal->name, kFile, __LINE__, "LxGenString::SetValue");
+    if (!refused.IsOK())
+        return refused;
     // The node's maximum counts the terminating null; when it cannot be read nothing fits.
     int64_t maxLength = 0;
     if (!GetMaxLength(maxLength).IsOK())

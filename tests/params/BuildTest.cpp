@@ -148,16 +148,35 @@ TEST_F(TreeTest, ClearEmptiesTheArrayButKeepsTheNodeMap) {
     EXPECT_EQ(array.GetCategoryCount(), 4u);
 }
 
-TEST_F(TreeTest, BuildingAgainWithoutClearSkipsKnownNamesButWrapsCategoriesAgain) {
+// Building again without Clear keeps every name already wrapped, categories as well as parameters,
+// and adds what is new.
+TEST_F(TreeTest, BuildingAgainWithoutClearAddsOnlyNewNames) {
     GenParameterArrayManager::Build(&array, &map, nullptr);
     LxGenCategory* firstRoot = array.GetCategory("Root");
     LxGenParameter* firstA = array.Get("A");
-    GenParameterArrayManager::Build(&array, &map, nullptr);
-    EXPECT_EQ(array.GetCount(), 5u);
-    EXPECT_EQ(array.Get("A"), firstA);
-    EXPECT_EQ(array.GetCategoryCount(), 8u);
-    EXPECT_NE(array.GetCategory("Root"), firstRoot);
-    EXPECT_EQ(array.GetCategory("Root"), array.GetCategory(7));
+    for (bool grown : {false, true}) {
+        SCOPED_TRACE(grown ? "with a new category" : "the same tree");
+        if (grown) {
+            auto& extra = map.Add<fake::CategoryNode>("Extra");
+            extra.features = {AsFeature(map.Add<fake::IntegerNode>("New")),
+                              AsFeature(*dynamic_cast<fake::FakeCore*>(map.GetNode("A")))};
+            dynamic_cast<fake::CategoryNode*>(map.GetNode("Root"))->features.push_back(AsFeature(extra));
+        }
+        GenParameterArrayManager::Build(&array, &map, nullptr);
+        std::vector<std::string> parameters{"A", "B", "C", "D", "E"};
+        std::vector<std::string> categories{"Sub2", "Sub1", "Sub3", "Root"};
+        if (grown) {
+            parameters.push_back("New");
+            categories.push_back("Extra");
+        }
+        EXPECT_EQ(ParameterNames(array), parameters);
+        EXPECT_EQ(CategoryNames(array), categories);
+        EXPECT_EQ(array.Get("A"), firstA);
+        EXPECT_EQ(array.GetCategory("Root"), firstRoot);
+        EXPECT_EQ(PathOf(array, "A"), "Root");
+        EXPECT_EQ(dynamic_cast<fake::FakeCore*>(map.GetNode("A"))->callbacks.size(), 1u);
+    }
+    EXPECT_EQ(PathOf(array, "New"), "Root\\Extra");
 }
 
 TEST(Build, FeatureListedTwiceIsWrappedOnceWithThePathMetFirst) {
@@ -173,8 +192,88 @@ TEST(Build, FeatureListedTwiceIsWrappedOnceWithThePathMetFirst) {
     GenParameterArrayManager::Build(&array, &map, nullptr);
     EXPECT_EQ(ParameterNames(array), std::vector<std::string>{"Shared"});
     EXPECT_EQ(PathOf(array, "Shared"), "Root\\First");
-    EXPECT_EQ(CategoryNames(array), (std::vector<std::string>{"First", "First", "Second", "Root"}));
-    EXPECT_EQ(array.GetCategory("First"), array.GetCategory(1));
+    EXPECT_EQ(CategoryNames(array), (std::vector<std::string>{"First", "Second", "Root"}));
+    EXPECT_EQ(first.CountCalls("GetFeatures"), 1u);
+}
+
+// Category graphs that are wide or deep: every category is walked once, however many parents
+// list it; the walk does not nest on the thread's stack; nesting beyond the limit is refused.
+TEST(Build, CategoryGraphsAreWalkedOnceAndDepthIsLimited) {
+    const unsigned limit = GenParameterArrayManager::kMaxCategoryDepth;
+    enum Shape { Diamond, Chain, Loop };
+    struct Case {
+        const char* what;
+        Shape shape;
+        unsigned levels;  // of categories, "Root" being the first
+        bool refused;
+    } cases[] = {
+        {"diamond of 2^16 paths", Diamond, 17, false},
+        {"chain at the limit", Chain, limit, false},
+        {"chain one level beyond", Chain, limit + 1, true},
+        {"chain of 50000", Chain, 50000, true},
+        {"chain whose end lists Root and itself", Loop, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Level by level: A<n> (and B<n> in a diamond), each listed by every category of the level
+        // above and listing the feature F<n>; Leaf at the bottom.
+        FakeNodeMap map;
+        std::vector<fake::CategoryNode*> categories{&map.AddRoot()};
+        std::vector<fake::CategoryNode*> level{categories[0]};
+        std::string deepestPath = "Root";
+        for (unsigned depth = 2; depth <= c.levels; ++depth) {
+            const std::string suffix = std::to_string(depth);
+            std::vector<fake::CategoryNode*> next{&map.Add<fake::CategoryNode>("A" + suffix)};
+            if (c.shape == Diamond)
+                next.push_back(&map.Add<fake::CategoryNode>("B" + suffix));
+            auto& feature = map.Add<fake::IntegerNode>("F" + suffix);
+            for (fake::CategoryNode* parent : level) {
+                for (fake::CategoryNode* child : next)
+                    parent->features.push_back(AsFeature(*child));
+            }
+            for (fake::CategoryNode* child : next)
+                child->features.push_back(AsFeature(feature));
+            deepestPath += "\\A" + suffix;
+            categories.insert(categories.end(), next.begin(), next.end());
+            level = next;
+        }
+        auto& bottom = *level[0];
+        bottom.features.push_back(AsFeature(map.Add<fake::IntegerNode>("Leaf")));
+        if (c.shape == Loop)
+            bottom.features.insert(bottom.features.begin(), {AsFeature(*categories[0]), AsFeature(bottom)});
+
+        LogCapture log(QoUtilsLib::LOG_ERROR);
+        LxGenParameterArray array;
+        if (c.refused) {
+            const std::string message = "Category A" + std::to_string(limit + 1) + " is nested deeper than " +
+                                        std::to_string(limit) +
+                                        " levels of categories; the parameter array refuses the description";
+            std::string thrown;
+            try {
+                GenParameterArrayManager::Build(&array, &map, nullptr);
+            } catch (const GenICam::RuntimeException& exception) {
+                thrown = exception.GetDescription();
+            }
+            EXPECT_EQ(thrown, message + " : RuntimeException thrown");
+            const auto records = log.Records();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].level, QoUtilsLib::LOG_ERROR);
+            EXPECT_EQ(records[0].message, message);
+            EXPECT_EQ(array.Get("Leaf"), nullptr);
+            EXPECT_EQ(categories[limit]->CountCalls("GetFeatures"), 0u);  // not even asked
+        } else {
+            ASSERT_NO_THROW(GenParameterArrayManager::Build(&array, &map, nullptr));
+            EXPECT_EQ(log.Count(), 0u);
+            EXPECT_EQ(array.GetCategoryCount(), categories.size());
+            EXPECT_EQ(array.GetCount(), c.levels);  // a feature on each level below Root, and Leaf
+            EXPECT_EQ(PathOf(array, "Leaf"), deepestPath);
+            EXPECT_EQ(array.GetCategory(array.GetCategoryCount() - 1), array.GetCategory("Root"));
+        }
+        size_t walkedMoreThanOnce = 0;
+        for (fake::CategoryNode* category : categories)
+            walkedMoreThanOnce += category->CountCalls("GetFeatures") > 1;
+        EXPECT_EQ(walkedMoreThanOnce, 0u);
+    }
 }
 
 TEST(Build, CategoriesThatContainEachOtherDoNotLoopForever) {
@@ -199,9 +298,17 @@ TEST(Build, NodesThatAreNotImplementedAreLeftOut) {
     auto& unavailable = map.Add<fake::IntegerNode>("NotAvailable");
     unavailable.accessMode = GenApi::NA;
     root.features = {AsFeature(absent), AsFeature(broken), AsFeature(unavailable)};
+    LogCapture log;
     LxGenParameterArray array;
     GenParameterArrayManager::Build(&array, &map, nullptr);
     EXPECT_EQ(ParameterNames(array), std::vector<std::string>{"NotAvailable"});
+    // Only the feature whose check failed is worth a line: NI is an answer, a failure is not.
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, QoUtilsLib::LOG_WARNING);
+    EXPECT_EQ(records[0].function, "LxGenICamLib::GenParameterArrayManager::Build");
+    EXPECT_EQ(records[0].message, "Feature AccessFails left out, its access mode cannot be read: " +
+                                      broken.FailureText("GetAccessMode"));
 }
 
 TEST(Build, EnumerationKeepsEntriesThatAreImplemented) {
@@ -211,11 +318,17 @@ TEST(Build, EnumerationKeepsEntriesThatAreImplemented) {
     map.AddEntry(mode, "Off", 0);
     map.AddEntry(mode, "Hidden", 1).accessMode = GenApi::NI;
     map.AddEntry(mode, "Unavailable", 2).accessMode = GenApi::NA;
-    map.AddEntry(mode, "Broken", 3).failing = {"GetAccessMode"};
+    auto& broken = map.AddEntry(mode, "Broken", 3);
+    broken.failing = {"GetAccessMode"};
     map.AddEntry(mode, "On", 4);
     root.features = {AsFeature(mode)};
+    LogCapture log;
     LxGenParameterArray array;
     GenParameterArrayManager::Build(&array, &map, nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Records()[0].message,
+              "Entry " + broken.name +
+                  " left out, its access mode cannot be read: " + broken.FailureText("GetAccessMode"));
     LxGenEnum* parameter = array.GetEnum("Mode");
     ASSERT_NE(parameter, nullptr);
     int64_t count = 0;

@@ -37,7 +37,7 @@ protected:
         parameter = array.Get("Width");
         ASSERT_NE(parameter, nullptr);
     }
-    std::string LastError() const { return Text(GenParameterAccess::Record(parameter)->lastError); }
+    std::string LastError() const { return Text(GenParameterAccess::Record(parameter)->lastError.Get()); }
 
     FakeNodeMap map;
     fake::IntegerNode* width = nullptr;

@@ -285,7 +285,7 @@ TEST_F(TypedTest, ErrorFrameMessages) {
         EXPECT_EQ(records[0].function, c.function);
         EXPECT_EQ(records[0].file, std::string("Libraries/LxGenICam/") + c.file);
         LxGenParameter* parameter = array.Get(c.node->name.c_str());
-        EXPECT_EQ(Text(GenParameterAccess::Record(parameter)->lastError), description) << c.function;
+        EXPECT_EQ(Text(GenParameterAccess::Record(parameter)->lastError.Get()), description) << c.function;
     }
 }
 
@@ -363,6 +363,51 @@ TEST_F(TypedTest, StringLengthCheck) {
     EXPECT_EQ(string->stringValue, std::string(15, 'a'));
 }
 
+// A text that holds a NULL character is refused before the node sees it: the node would take it
+// only up to the NULL.
+TEST_F(TypedTest, TextsHoldingANullCharacterAreRefused) {
+    const LxString withNull(std::string("ab\0cd", 5));
+    struct Case {
+        const char* function;
+        fake::FakeCore* node;
+        const char* name;
+        std::function<LxResult()> run;
+        const char* nodeOperation;  // what the node would have been asked
+        int position;               // of the NULL
+    } cases[] = {
+        {"LxGenString::SetValue", string, "Str", [&] { return array.GetString("Str")->SetValue(withNull); },
+         "SetValue", 2},
+        {"LxGenString::SetValue", string, "Str", [&] { return array.SetStringValue("Str", withNull); },
+         "SetValue", 2},
+        {"LxGenParameter::FromString", string, "Str", [&] { return array.Get("Str")->FromString(withNull); },
+         "FromString", 2},
+        {"LxGenParameter::FromString", integer, "Int",
+         [&] {
+             return array.Get("Int")->FromString(
+                 LxString(std::string("5\0"
+                                      "9",
+                                      3)));
+         },
+         "FromString", 1},
+        {"LxGenEnum::SetValue", enumeration, "Enum",
+         [&] { return array.GetEnum("Enum")->SetValue(LxString(std::string("On\0", 3))); }, "FromString", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        c.node->calls.clear();
+        LogCapture log;
+        LxResult result = c.run();
+        EXPECT_EQ(result.GetCode(), LxResultCode::INVALID_PARAMETER);
+        const std::string message = "Value for " + std::string(c.name) +
+                                    " holds a NULL character at position " + std::to_string(c.position) +
+                                    "; a text ends at its first NULL";
+        EXPECT_EQ(Text(result.GetDescription()), message);
+        ASSERT_NE(log.Find(message), nullptr);
+        EXPECT_EQ(log.Find(message)->function, c.function);
+        EXPECT_EQ(c.node->CountCalls(c.nodeOperation), 0u);
+    }
+}
+
 TEST_F(TypedTest, StringWhoseMaximumCannotBeReadAcceptsNothing) {
     auto* parameter = array.GetString("Str");
     string->failing = {"GetMaxLength"};
@@ -379,7 +424,7 @@ TEST_F(TypedTest, StringWhoseMaximumCannotBeReadAcceptsNothing) {
                   nullptr);
         EXPECT_EQ(log.Count(), 2u);
     }
-    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Str"))->lastError),
+    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Str"))->lastError.Get()),
               string->FailureText("GetMaxLength"));
     EXPECT_EQ(string->CountCalls("SetValue"), 0u);
 }
@@ -441,7 +486,7 @@ TEST_F(TypedTest, EntryLookups) {
         EXPECT_EQ(result.GetCode(), LxResultCode::GENAPI_EXCEPTION);
         EXPECT_EQ(Text(result.GetDescription()),
                   "GenApi exception on Enum GetEntryByValue 1: " + on->FailureText("GetValue"));
-        EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError),
+        EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError.Get()),
                   on->FailureText("GetValue"));
     }
 }
@@ -535,9 +580,9 @@ TEST_F(TypedTest, EntryErrorFrameNamesTheSymbolicAndKeepsItsOwnLastError) {
         ASSERT_NE(log.Find(message), nullptr) << c.operation;
         EXPECT_EQ(log.Find(message)->function, std::string("LxGenEnumEntry::") + c.operation);
         EXPECT_EQ(log.Find(message)->file, "Libraries/LxGenICam/LxGenEnumEntry");
-        EXPECT_EQ(Text(GenParameterAccess::Record(entry)->lastError), off->FailureText(c.failing));
+        EXPECT_EQ(Text(GenParameterAccess::Record(entry)->lastError.Get()), off->FailureText(c.failing));
     }
-    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError), "");
+    EXPECT_EQ(Text(GenParameterAccess::Record(array.Get("Enum"))->lastError.Get()), "");
 }
 
 TEST(Category, OperationsAndErrorFrame) {
@@ -595,7 +640,7 @@ TEST(Category, OperationsAndErrorFrame) {
         ASSERT_NE(log.Find(message), nullptr) << c.operation;
         EXPECT_EQ(log.Find(message)->function, std::string("LxGenCategory::") + c.operation);
         EXPECT_EQ(log.Find(message)->file, "Libraries/LxGenICam/LxGenCategory");
-        EXPECT_EQ(Text(GenParameterAccess::Record(category)->lastError), group.FailureText(c.failing));
+        EXPECT_EQ(Text(GenParameterAccess::Record(category)->lastError.Get()), group.FailureText(c.failing));
     }
     group.failing = {"GetName"};
     LogCapture log;

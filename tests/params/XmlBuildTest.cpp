@@ -363,6 +363,57 @@ TEST_F(XmlTest, NodeMapServices) {
     EXPECT_EQ(array->GetAccessMode(), LxGenAccessModeReadOnly);
 }
 
+// Category graphs written out as descriptions, too big to write by hand: a diamond whose every level
+// doubles the paths to the bottom, and a chain far deeper than the walk accepts.
+TEST(XmlCategoryGraphs, WideDiamondsLoadAndDeepChainsAreRefused) {
+    struct Case {
+        const char* what;
+        int levels;  // below Root
+        bool diamond;
+        bool refused;
+    } cases[] = {
+        {"diamond of 2^40 paths", 40, true, false},
+        {"chain of 20000", 20000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = "<Category Name=\"Root\"><pFeature>A1</pFeature>";
+        body += c.diamond ? "<pFeature>B1</pFeature></Category>\n" : "</Category>\n";
+        for (int level = 1; level <= c.levels; ++level) {
+            const std::string next = std::to_string(level + 1);
+            std::string features = "<pFeature>F" + std::to_string(level) + "</pFeature>";
+            if (level < c.levels) {
+                features += "<pFeature>A" + next + "</pFeature>";
+                if (c.diamond)
+                    features += "<pFeature>B" + next + "</pFeature>";
+            }
+            for (const char* prefix : {"A", "B"}) {
+                if (*prefix == 'B' && !c.diamond)
+                    continue;
+                body += "<Category Name=\"" + std::string(prefix) + std::to_string(level) + "\">" + features +
+                        "</Category>\n";
+            }
+            body += "<Integer Name=\"F" + std::to_string(level) + "\"><Value>1</Value></Integer>\n";
+        }
+        GenApi::CNodeMapRef nodeMap;
+        ASSERT_NO_THROW(nodeMap._LoadXMLFromString(Description(body).c_str()));
+        LogCapture log(QoUtilsLib::LOG_ERROR);
+        LxGenParameterArray array;
+        if (c.refused) {
+            EXPECT_THROW(GenParameterArrayManager::Build(&array, nodeMap._Ptr, nullptr),
+                         GenICam::GenericException);
+            EXPECT_EQ(log.Count(), 1u);
+            continue;
+        }
+        ASSERT_NO_THROW(GenParameterArrayManager::Build(&array, nodeMap._Ptr, nullptr));
+        EXPECT_EQ(array.GetCount(), static_cast<uint32_t>(c.levels));
+        EXPECT_EQ(array.GetCategoryCount(), static_cast<uint32_t>(2 * c.levels + 1));
+        LxString path;
+        ASSERT_TRUE(array.Get("F3")->GetCategory(path).IsOK());
+        EXPECT_EQ(Text(path), "Root\\A1\\A2\\A3");
+    }
+}
+
 // Factory mode over a real description: the vendor is read through the engine.
 TEST(XmlFactoryMode, WrapsFactoryFeaturesOutsideTheTree) {
     const std::string xml = Description(R"(

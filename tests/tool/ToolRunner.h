@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,61 +20,111 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the lxgenicam tool with the arguments and collects its output and exit code.
-inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    ToolRun run;
-    int outPipe[2], errPipe[2], inPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<std::string> all{LXGENICAM_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, LXGENICAM_TOOL, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    close(inPipe[0]);
-    if (!input.empty() && write(inPipe[1], input.data(), input.size()) < 0) {
+// The lxgenicam tool as a child process with pipes on its standard input, output and error.
+class ToolProcess {
+public:
+    explicit ToolProcess(const std::vector<std::string>& args) {
+        int outPipe[2], errPipe[2], inPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
+        std::vector<std::string> all{LXGENICAM_TOOL};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, LXGENICAM_TOOL, &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(outPipe[1]);
+        close(errPipe[1]);
+        close(inPipe[0]);
+        m_in = inPipe[1];
+        m_fds[0] = outPipe[0];
+        m_fds[1] = errPipe[0];
     }
-    close(inPipe[1]);
-    if (spawned != 0) {
-        close(outPipe[0]);
-        close(errPipe[0]);
-        return run;
+    ~ToolProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Finish();
+        }
     }
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, -1) > 0) {
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    void Write(const std::string& text) {
+        if (m_in >= 0 && !text.empty() && write(m_in, text.data(), text.size()) < 0) {
+            close(m_in);
+            m_in = -1;
+        }
+    }
+    void CloseInput() {
+        if (m_in >= 0)
+            close(m_in);
+        m_in = -1;
+    }
+    // Reads standard output until it holds the text or the tool closes it; true when it does.
+    bool WaitForOutput(const std::string& text) {
+        while (m_run.out.find(text) == std::string::npos) {
+            if (!Pump())
+                return false;
+        }
+        return true;
+    }
+    // Closes the input, collects the rest of the output and the exit code.
+    ToolRun Finish() {
+        CloseInput();
+        while (Pump()) {
+        }
+        if (m_pid > 0) {
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            m_run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_pid = -1;
+        }
+        return m_run;
+    }
+
+private:
+    // Reads what is there on either pipe; false once both are closed.
+    bool Pump() {
+        pollfd fds[2] = {{m_fds[0], POLLIN, 0}, {m_fds[1], POLLIN, 0}};
+        if ((m_fds[0] < 0 && m_fds[1] < 0) || poll(fds, 2, -1) <= 0)
+            return false;
+        std::string* sinks[2] = {&m_run.out, &m_run.err};
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+            if (m_fds[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
                 continue;
             char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            const ssize_t n = read(m_fds[i], buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
             } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
+                close(m_fds[i]);
+                m_fds[i] = -1;
             }
         }
+        return true;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_fds[2] = {-1, -1};
+    ToolRun m_run;
+};
+
+// Runs the tool with the arguments and the text on its standard input; waits for its end.
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+    ToolProcess tool(args);
+    tool.Write(input);
+    return tool.Finish();
 }
 
 }  // namespace LxTest

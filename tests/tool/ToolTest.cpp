@@ -132,6 +132,54 @@ TEST(ToolDeviceTest, XmlToFileKeepsTheRetrievedBytes) {
     EXPECT_EQ(writtenText, originalText);
 }
 
+// Commands of one run share the device: what set writes, get reads and save keeps, and load
+// brings back what was saved.
+TEST(ToolDeviceTest, RunSharesTheDeviceBetweenCommands) {
+    char path[] = "/tmp/lxgenicam-settings-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string file = path;
+    const LxTest::ToolRun run = LxTest::RunTool({"--xml", kCamera, "run"},
+                                                "set Width=640 PixelFormat=Mono16\n"
+                                                "# a comment, then a blank line\n\n"
+                                                "save " +
+                                                    file +
+                                                    "\n"
+                                                    "set Width=320 PixelFormat=Mono8\n"
+                                                    "get Width\n"
+                                                    "load '" +
+                                                    file +
+                                                    "'\n"
+                                                    "get Width PixelFormat\n");
+    std::remove(path);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "320\n640\nMono16\n");
+
+    const LxTest::ToolRun failing = LxTest::RunTool({"--xml", kCamera, "run"}, "set Width=5000\nget Width\n");
+    EXPECT_EQ(failing.exitCode, 1);
+    EXPECT_EQ(failing.out, "") << "the run goes on after a failure";
+    const LxTest::ToolRun unknown = LxTest::RunTool({"--xml", kCamera, "run"}, "get Width\nfly away\n");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("line 2: unknown command 'fly'"), std::string::npos) << unknown.err;
+}
+
+TEST(ToolDeviceTest, LoadReportsRecordsThatCannotBeRestored) {
+    char path[] = "/tmp/lxgenicam-settings-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string records = "Width\t5000\nNoSuchFeature\t1\nPixelFormat\tMono16\n";
+    ASSERT_EQ(write(fd, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    close(fd);
+    const LxTest::ToolRun run =
+        LxTest::RunTool({"--xml", kCamera, "run"}, std::string("load ") + path + "\nget PixelFormat\n");
+    std::remove(path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "") << "a load with problems fails the run";
+    EXPECT_NE(run.err.find("not restored"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("NoSuchFeature"), std::string::npos) << run.err;
+}
+
 // Every real description lists its tree, and a feature of it can be described.
 TEST(ToolDeviceTest, CorpusDescriptionsListTheirTree) {
     const std::vector<std::string> files = LxTest::CorpusFiles();

@@ -22,6 +22,9 @@ struct Command {
 // Every command, in the order the help lists them.
 const std::vector<Command>& Commands();
 
+// The command of that name, or null.
+const Command* FindCommand(const std::string& name);
+
 // Prints "lxgenicam <name>: <message>" and the command's usage to standard error; returns 2.
 int UsageError(const char* name, const std::string& message);
 // Prints "lxgenicam: <message>" to standard error; returns 1.
@@ -35,5 +38,9 @@ int RunSet(Session& session, const std::vector<std::string>& args);
 int RunExec(Session& session, const std::vector<std::string>& args);
 int RunInfo(Session& session, const std::vector<std::string>& args);
 int RunXml(Session& session, const std::vector<std::string>& args);
+int RunSave(Session& session, const std::vector<std::string>& args);
+int RunLoad(Session& session, const std::vector<std::string>& args);
+int RunScript(Session& session, const std::vector<std::string>& args);
+int RunDiscover(Session& session, const std::vector<std::string>& args);
 
 }  // namespace LxTool

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "LxGev.h"
+
 namespace LxTool {
 
 void MemoryDevicePort::Read(void* buffer, int64_t address, int64_t length) {
@@ -124,6 +126,28 @@ private:
     LxGenParameterArray m_parameters;
 };
 
+// A GigE Vision device: the port with the control privilege, its description and parameter array.
+class GevDevice : public Device {
+public:
+    bool Open(const std::string& address) {
+        const LxResult result = m_device.Open(LxString(address.c_str()));
+        if (!result.IsOK()) {
+            std::cerr << "lxgenicam: cannot open the GigE Vision device " << address << ": "
+                      << result.GetDescription().str() << '\n';
+            return false;
+        }
+        return true;
+    }
+    LxGenParameterArray& Parameters() override { return *m_device.GetParameters(); }
+    GenApi::INodeMap* NodeMap() override { return m_device.GetNodeMap()->_Ptr; }
+    bool Description(std::vector<uint8_t>& bytes) override {
+        return RetrieveDescription(m_device.GetXMLLocation().str(), m_device.GetPort(), bytes);
+    }
+
+private:
+    LxGevDevice m_device;
+};
+
 }  // namespace
 
 Session::~Session() = default;
@@ -133,8 +157,11 @@ Device* Session::OpenDevice() {
         return m_device.get();
     m_tried = true;
     if (!m_options.gev.empty()) {
-        std::cerr << "lxgenicam: GigE Vision devices are not supported by this build\n";
-        return nullptr;
+        auto device = std::make_unique<GevDevice>();
+        if (!device->Open(m_options.gev))
+            return nullptr;
+        m_device = std::move(device);
+        return m_device.get();
     }
     if (m_options.xml.empty()) {
         std::cerr << "lxgenicam: no device: give --xml FILE|URL\n";

@@ -27,10 +27,33 @@ const std::vector<Command>& Commands() {
          RunInfo},
         {"xml", "[FILE]", "write the device's description as retrieved to FILE or standard output", "",
          RunXml},
+        {"save", "FILE [--mode N]", "save the device's settings to a settings file",
+         "  --mode N  the black-list mode: 0 (the default) to 3 leave out the features listed for that\n"
+         "            mode, any other number every listed feature\n",
+         RunSave},
+        {"load", "FILE", "restore the device's settings from a settings file", "", RunLoad},
+        {"discover", "[--address ADDRESS | --interface NAME] [--timeout MS]",
+         "list GigE Vision devices: by broadcast on every interface, on one, or asking one address",
+         "  --address ADDRESS  ask only the device at that address\n"
+         "  --interface NAME   broadcast only on that network interface\n"
+         "  --timeout MS       how long to wait for answers (1000 by default)\n",
+         RunDiscover},
+        {"run", "[FILE]", "run commands on one device, one per line, from FILE or standard input",
+         "  Each line is a command and its arguments, as on the command line; '#' starts a comment.\n"
+         "  The run stops at the first command that fails, with its exit code.\n",
+         RunScript},
         {"version", "", "print the version of the tool and of the project libraries it loaded", "",
          RunVersion},
     };
     return commands;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : Commands()) {
+        if (name == command.name)
+            return &command;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -41,14 +64,6 @@ const char kGlobalOptions[] =
     "                   local:NAME;ADDRESS;LENGTH) over a memory device whose registers read 0\n"
     "  --memory FILE    with --xml: the memory device's register image, from address 0\n"
     "  --gev ADDRESS    a GigE Vision device\n";
-
-const Command* FindCommand(const std::string& name) {
-    for (const Command& command : Commands()) {
-        if (name == command.name)
-            return &command;
-    }
-    return nullptr;
-}
 
 void PrintCommandUsage(std::ostream& out, const Command& command) {
     out << "usage: lxgenicam [device options] " << command.name;

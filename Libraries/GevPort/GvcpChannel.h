@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Gvcp.h"
+#include "QoUtilsLib/Result.h"
+#include "UdpSocket.h"
+
+namespace QoUtilsLib {
+class Logger;
+}
+
+namespace LxGevPortLib {
+
+// How long to wait for acknowledges.
+struct GvcpTiming {
+    int answerMilliseconds = 500;  // per attempt
+    int attempts = 3;
+    // Pending acknowledges extend the wait, but never beyond this much after the first sending.
+    int pendingLimitMilliseconds = 30000;
+};
+
+// What a command does, to name it in errors: count is registers (READREG, WRITEREG) or bytes.
+struct GvcpOperation {
+    uint16_t command = 0;
+    uint32_t address = 0;
+    uint32_t count = 0;
+};
+// "READREG of 0x00000A00", "READREG of 12 registers, the first at 0x00000A00",
+// "READMEM of 536 bytes at 0x00010000".
+std::string Describe(const GvcpOperation& operation);
+
+// The control channel to one device: numbers the commands, sends them, sends them again when no
+// acknowledge comes, and picks the acknowledge of the command out of whatever arrives (stale
+// answers to earlier commands, datagrams of others, garbage). One command at a time: callers
+// serialise their use.
+class GvcpChannel {
+public:
+    GvcpChannel();
+    ~GvcpChannel();
+    GvcpChannel(const GvcpChannel&) = delete;
+    GvcpChannel& operator=(const GvcpChannel&) = delete;
+
+    QoUtilsLib::Result Open(uint32_t deviceAddress, uint16_t devicePort);
+    void Close();
+    bool IsOpen() const { return m_socket.IsOpen(); }
+    void SetTiming(const GvcpTiming& timing) { m_timing = timing; }
+    const GvcpTiming& Timing() const { return m_timing; }
+
+    // Sends the command, renumbered, and waits for its acknowledge: of the kind that answers the
+    // command, and with at least successPayload bytes when its status is success. OK when such an
+    // acknowledge came, whatever its status (the caller names the failing address); TIMEOUT,
+    // PROTOCOL_ERROR or NETWORK_ERROR otherwise. The acknowledge's payload stays valid until the
+    // next Transact.
+    QoUtilsLib::Result Transact(std::vector<uint8_t>& command, const GvcpOperation& operation,
+                                size_t successPayload, Gvcp::Ack& ack);
+
+    // "127.0.0.1", with ":port" when it is not the standard one.
+    const std::string& DeviceText() const { return m_deviceText; }
+
+private:
+    uint16_t NextRequestId();
+
+    UdpSocket m_socket;
+    uint32_t m_device = 0;
+    uint16_t m_devicePort = Gvcp::kDevicePort;
+    std::string m_deviceText;
+    uint16_t m_lastRequestId = 0;
+    GvcpTiming m_timing;
+    std::vector<uint8_t> m_buffer;
+    QoUtilsLib::Logger* m_logger = nullptr;
+};
+
+}  // namespace LxGevPortLib

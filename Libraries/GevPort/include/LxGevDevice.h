@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LxGevPort.h"
+#include "LxResult.h"
+#include "LxString.h"
+
+class LxGenParameterArray;
+
+namespace GenApi {
+class CNodeMapRef;
+}
+
+namespace LxGevPortLib {
+class GevDeviceImpl;
+}
+
+// A GigE Vision device ready to use in one call: opens the port, reads where the device's
+// description is (the first URL of its bootstrap registers, the second when the first does not
+// load), loads it into a node map over the port and builds the parameter array. The device
+// object owns all three and ends them in the right order; the pointers it hands out stay valid
+// until Close or destruction.
+//
+//     LxGevDevice camera;
+//     LxResult result = camera.Open("192.168.1.20");
+//     int64_t width = 0;
+//     if (result.IsOK())
+//         result = camera.GetParameters()->GetIntegerValue("Width", width);
+class LxGevDevice {
+public:
+    LxGevDevice();
+    virtual ~LxGevDevice();
+    LxGevDevice(const LxGevDevice&) = delete;
+    LxGevDevice& operator=(const LxGevDevice&) = delete;
+
+    // The port's errors (TIMEOUT, ACCESS_DENIED ...), also when the description could not be
+    // read through it; XML_RETRIEVAL_ERROR when the device names no location, GENICAM_XML_ERROR
+    // when the description does not load; GENAPI_EXCEPTION when the parameters cannot be built.
+    // On failure nothing stays open.
+    LxResult Open(const LxString& address, LxGevAccess access = LxGevAccess::Control,
+                  const LxGevPortOptions& options = LxGevPortOptions());
+    // Drops the parameters and the node map, then closes the port (its result).
+    LxResult Close();
+    bool IsOpen() const;
+
+    // Null while closed.
+    LxGenParameterArray* GetParameters() const;
+    GenApi::CNodeMapRef* GetNodeMap() const;
+    // The port, open while the device is.
+    LxGevPort* GetPort() const;
+    // The location the description was loaded from.
+    LxString GetXMLLocation() const;
+
+private:
+    LxGevPortLib::GevDeviceImpl* m_impl;
+};

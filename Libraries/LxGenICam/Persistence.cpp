@@ -1,0 +1,469 @@
+#include "Persistence.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <queue>
+#include <unordered_set>
+
+#include "GCBase/GCException.h"
+#include "GenApi/ICategory.h"
+#include "GenApi/ICommand.h"
+#include "GenApi/INode.h"
+#include "GenApi/INodeMap.h"
+#include "GenApi/ISelector.h"
+#include "GenApi/IValue.h"
+#include "GenApi/SelectorSet.h"
+#include "LxResultCodes.h"
+#include "PersistenceLog.h"
+#include "QoUtilsLib/Logger.h"
+#include "QoUtilsLib/Thread.h"
+
+namespace LxGenICamLib {
+
+namespace {
+
+// Transport-layer, identity, acquisition-control and user-set features, kept out of every saved
+// set, in the order they are added.
+struct BlackListEntry {
+    const char* name;
+    uint32_t mask;
+};
+const BlackListEntry kBlackList[] = {
+    {"AcquisitionArm", Persistence::kAllModes},
+    {"AcquisitionStart", Persistence::kAllModes},
+    {"AcquisitionStop", Persistence::kAllModes},
+    {"DeviceManufacturerInfo", Persistence::kAllModes},
+    {"DeviceModelName", Persistence::kAllModes},
+    {"DeviceRegistersCheck", Persistence::kAllModes},
+    {"DeviceRegistersValid", Persistence::kAllModes},
+    {"DeviceReset", Persistence::kAllModes},
+    {"DeviceUserID", Persistence::kAllModes},
+    {"DeviceVendorName", Persistence::kAllModes},
+    {"DeviceVersion", Persistence::kAllModes},
+    {"GevCCP", Persistence::kAllModes},
+    {"GevCurrentDefaultGateway", Persistence::kAllModes},
+    {"GevCurrentIPAddress", Persistence::kAllModes},
+    {"GevCurrentIPConfiguration", Persistence::kAllModes},
+    {"GevCurrentIPConfigurationDHCP", Persistence::kAllModes},
+    {"GevCurrentIPConfigurationLLA", Persistence::kAllModes},
+    {"GevCurrentIPConfigurationPersistentIP", Persistence::kAllModes},
+    {"GevCurrentSubnetMask", Persistence::kAllModes},
+    {"GevDeviceClass", Persistence::kAllModes},
+    {"GevDeviceModeCharacterSet", Persistence::kAllModes},
+    {"GevDeviceModeIsBigEndian", Persistence::kAllModes},
+    {"GevFirstURL", Persistence::kAllModes},
+    {"GevGVCPPendingTimeout", Persistence::kAllModes},
+    {"GevIPConfigurationStatus", Persistence::kAllModes},
+    {"GevLinkSpeed", Persistence::kAllModes},
+    {"GevMACAddress", Persistence::kAllModes},
+    {"GevManifestPrimaryURL", Persistence::kAllModes},
+    {"GevManifestSchemaMajorVersion", Persistence::kAllModes},
+    {"GevManifestSchemaMinorVersion", Persistence::kAllModes},
+    {"GevManifestSecondaryURL", Persistence::kAllModes},
+    {"GevManifestXMLMajorVersion", Persistence::kAllModes},
+    {"GevManifestXMLMinorVersion", Persistence::kAllModes},
+    {"GevManifestXMLSubMinorVersion", Persistence::kAllModes},
+    {"GevMCDA", Persistence::kAllModes},
+    {"GevMCPHostPort", Persistence::kAllModes},
+    {"GevMCSP", Persistence::kAllModes},
+    {"GevMessageChannelCount", Persistence::kAllModes},
+    {"GevNumberOfInterfaces", Persistence::kAllModes},
+    {"GevPersistentDefaultGateway", Persistence::kAllModes},
+    {"GevPersistentIPAddress", Persistence::kAllModes},
+    {"GevPersistentSubnetMask", Persistence::kAllModes},
+    {"GevPrimaryApplicationIPAddress", Persistence::kAllModes},
+    {"GevPrimaryApplicationSocket", Persistence::kAllModes},
+    {"GevPrimaryApplicationSwitchoverKey", Persistence::kAllModes},
+    {"GevSCDA", Persistence::kAllModesButModeOne},
+    {"GevSCPDirection", Persistence::kAllModes},
+    {"GevSCPHostPort", Persistence::kAllModesButModeOne},
+    {"GevSCPSFireTestPacket", Persistence::kAllModes},
+    {"GevSCSP", Persistence::kAllModes},
+    {"GevSecondURL", Persistence::kAllModes},
+    {"GevStreamChannelCount", Persistence::kAllModes},
+    {"GevSupportedIPConfigurationDHCP", Persistence::kAllModes},
+    {"GevSupportedIPConfigurationLLA", Persistence::kAllModes},
+    {"GevSupportedIPConfigurationPersistentIP", Persistence::kAllModes},
+    {"GevSupportedOption", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsConcatenation", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsEVENT", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsEVENTDATA", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsPACKETRESEND", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsSerialNumber", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsUserDefinedName", Persistence::kAllModes},
+    {"GevSupportedOptionalCommandsWRITEMEM", Persistence::kAllModes},
+    {"GevTimestampControlLatch", Persistence::kAllModes},
+    {"GevTimestampControlReset", Persistence::kAllModes},
+    {"GevTimestampTickFrequency", Persistence::kAllModes},
+    {"GevTimestampValue", Persistence::kAllModes},
+    {"GevVersionMajor", Persistence::kAllModes},
+    {"GevVersionMinor", Persistence::kAllModes},
+    {"PayloadSize", Persistence::kAllModes},
+    {"TLParamsLocked", Persistence::kAllModes},
+    {"UserSetDefaultSelector", Persistence::kAllModes},
+    {"UserSetLoad", Persistence::kAllModes},
+    {"UserSetSave", Persistence::kAllModes},
+    {"U3vStreamEnable", Persistence::kAllModes},
+    {"U3vEventEnable", Persistence::kAllModes},
+    {"TestPendingAck", Persistence::kAllModes},
+};
+static_assert(sizeof(kBlackList) / sizeof(kBlackList[0]) == 77, "the fixed black list has 77 entries");
+
+// Byte-wise: only A to Z change, so names in any encoding keep their other bytes.
+void LowerCase(const std::string& text, std::string& lowered) {
+    lowered.assign(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+// Replaces every occurrence of from by to, scanning on after each inserted text.
+void ReplaceAll(std::string& text, const char* from, size_t fromLength, const char* to) {
+    size_t at = 0;
+    const size_t toLength = std::char_traits<char>::length(to);
+    while ((at = text.find(from, at, fromLength)) != std::string::npos) {
+        text.replace(at, fromLength, to, toLength);
+        at += toLength;
+    }
+}
+
+// "[A=1, B=2]" of the selector set as the record name suffix "[A:1][B:2]".
+std::string SelectorSuffix(const std::string& combination) {
+    std::string suffix = combination;
+    ReplaceAll(suffix, ", ", 2, "][");
+    ReplaceAll(suffix, "=", 1, ":");
+    return suffix;
+}
+
+// Length of the longest prefix of at most limit bytes that does not end inside a UTF-8 character.
+size_t CharacterBoundary(const char* text, size_t length, size_t limit) {
+    if (length <= limit)
+        return length;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+}  // namespace
+
+size_t PersistenceLogLength(const std::string& text) {
+    return CharacterBoundary(text.data(), text.size(), 64);
+}
+
+// What one save carries from feature to feature.
+struct Persistence::Walk {
+    bool anyStreamable = true;
+    // Selectors met, once each, in the order met.
+    std::vector<GenApi::IValue*> selectors;
+    std::unordered_set<GenApi::INode*> selectorNodes;
+    std::string lowered;
+};
+
+Persistence::Persistence(GenApi::INodeMap* map) {
+    logger = QoUtilsLib::Logger::Create("GenICamPersistence", nullptr, 0);
+    nodeMap = map;
+    blackList = new std::unordered_map<std::string, uint32_t>;
+    blackList->reserve(sizeof(kBlackList) / sizeof(kBlackList[0]) * 2);
+    for (const BlackListEntry& entry : kBlackList)
+        AddToBlackList(entry.name, entry.mask);
+    errorList = nullptr;
+}
+
+Persistence::~Persistence() {
+    delete blackList;
+    if (logger)
+        QoUtilsLib::Logger::Free(logger);
+}
+
+void Persistence::SetErrorList(std::list<std::string>* errors) {
+    errorList = errors;
+}
+
+void Persistence::SetExtendedBlackList(const std::list<std::string>* names) {
+    if (!names)
+        return;
+    for (const std::string& name : *names)
+        AddToBlackList(name, kAllModes);
+}
+
+void Persistence::AddToBlackList(const std::string& name, uint32_t mask) {
+    std::string lowered;
+    LowerCase(name, lowered);
+    (*blackList)[lowered] = mask;
+}
+
+bool Persistence::IsBlackListed(const std::string& name, int mode) const {
+    std::string lowered;
+    LowerCase(name, lowered);
+    auto entry = blackList->find(lowered);
+    if (entry == blackList->end())
+        return false;
+    const uint32_t bit = static_cast<uint32_t>(mode);
+    return bit > 3 || (entry->second >> bit & 1u) != 0;
+}
+
+QoUtilsLib::Result Persistence::InvalidArgument(int line, const char* function, const char* what) {
+    if (logger)
+        return logger->LogResult(LxResultCode::INVALID_PARAMETER, kPersistenceSource, line, function, "%s",
+                                 what);
+    return QoUtilsLib::Result(LxResultCode::INVALID_PARAMETER, "%s", what);
+}
+
+void Persistence::ReportError(const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (written < 0)
+        message[0] = '\0';
+    else if (static_cast<size_t>(written) >= sizeof message)
+        message[CharacterBoundary(message, sizeof message - 1, sizeof message - 1)] = '\0';
+    LX_PERSISTENCE_LOG(QoUtilsLib::LOG_ERROR, "ReportError", "%s", message);
+    if (errorList)
+        errorList->push_back(message);
+}
+
+void Persistence::StartStreaming() {
+    try {
+        if (auto* command =
+                dynamic_cast<GenApi::ICommand*>(nodeMap->GetNode("DeviceRegistersStreamingStart"))) {
+            LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "StartStreaming",
+                               "Executing DeviceRegistersStreamingStart command");
+            command->Execute(true);
+        }
+    } catch (const GenICam::GenericException& e) {
+        ReportError("GenApi exception executing DeviceRegistersStreamingStart: %s", e.GetDescription());
+    }
+}
+
+void Persistence::StopStreaming() {
+    try {
+        if (auto* command =
+                dynamic_cast<GenApi::ICommand*>(nodeMap->GetNode("DeviceRegistersStreamingEnd"))) {
+            LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "StopStreaming",
+                               "Executing DeviceRegistersStreamingStop command");
+            command->Execute(true);
+        }
+    } catch (const GenICam::GenericException& e) {
+        ReportError("GenApi exception executing DeviceRegistersStreamingStop: %s", e.GetDescription());
+    }
+}
+
+QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
+    const int64_t start = QoUtilsLib::Thread::GetTickCount();
+    LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Persisting node map");
+    if (!stream)
+        return InvalidArgument(__LINE__, "LxGenICamLib::Persistence::Save", "No output stream given");
+    if (!nodeMap)
+        return InvalidArgument(__LINE__, "LxGenICamLib::Persistence::Save", "No node map given");
+    QoUtilsLib::Result opened = stream->Open();
+    if (!opened.IsOK())
+        return opened;
+    StartStreaming();
+
+    Walk walk;
+    try {
+        GenApi::node_vector nodes;
+        nodeMap->GetNodes(nodes);
+        walk.anyStreamable = false;
+        for (GenApi::INode* node : nodes)
+            if (node && node->IsStreamable()) {
+                walk.anyStreamable = true;
+                break;
+            }
+        if (!walk.anyStreamable)
+            LX_PERSISTENCE_LOG(QoUtilsLib::LOG_WARNING, "Save",
+                               "Could not find at least one streamable parameter, persisting whole node map");
+
+        auto* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"));
+        if (!root) {
+            ReportError("Node map has no category Root: nothing to save");
+        } else {
+            // Breadth-first over the feature lists of the categories. A category is expanded
+            // every time it is reached, except inside itself: a description whose categories
+            // contain each other would otherwise never end. A bound on the expansions keeps
+            // categories shared by many others from growing the walk without end.
+            struct Expansion {
+                GenApi::ICategory* category;
+                size_t parent;
+            };
+            const size_t kNoParent = static_cast<size_t>(-1);
+            const size_t maxExpansions = 4 * nodes.size() + 1024;
+            std::vector<Expansion> expansions{{root, kNoParent}};
+            std::deque<std::pair<GenApi::value_vector, size_t>> queue(1);
+            root->GetFeatures(queue.front().first);
+            queue.front().second = 0;
+            while (!queue.empty()) {
+                GenApi::value_vector features = std::move(queue.front().first);
+                const size_t from = queue.front().second;
+                queue.pop_front();
+                for (GenApi::IValue* feature : features) {
+                    if (!feature)
+                        continue;
+                    auto* category = dynamic_cast<GenApi::ICategory*>(feature);
+                    if (!category) {
+                        SaveFeature(stream, feature, mode, walk);
+                        continue;
+                    }
+                    bool inside = false;
+                    for (size_t at = from; at != kNoParent && !inside; at = expansions[at].parent)
+                        inside = expansions[at].category == category;
+                    if (inside) {
+                        LX_PERSISTENCE_LOG(QoUtilsLib::LOG_WARNING, "Save",
+                                           "Category %s contains itself; not walked again inside itself",
+                                           category->GetNode()->GetName().c_str());
+                        continue;
+                    }
+                    if (expansions.size() >= maxExpansions) {
+                        ReportError(
+                            "Categories below Root are reached more than %zu times: the rest of "
+                            "the walk is abandoned",
+                            maxExpansions);
+                        queue.clear();
+                        break;
+                    }
+                    expansions.push_back({category, from});
+                    queue.emplace_back();
+                    queue.back().second = expansions.size() - 1;
+                    category->GetFeatures(queue.back().first);
+                }
+            }
+            SaveDeferredSelectors(stream, walk);
+        }
+    } catch (const GenICam::GenericException& e) {
+        ReportError("GenApi exception: %s", e.GetDescription());
+    }
+
+    StopStreaming();
+    QoUtilsLib::Result closed = stream->Close();
+    if (!closed.IsOK())
+        return closed;
+    LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Node map persistence completed (%lld ms)",
+                       static_cast<long long>(QoUtilsLib::Thread::GetTickCount() - start));
+    return QoUtilsLib::Result(LxResultCode::OK);
+}
+
+void Persistence::SaveFeature(IOutputStream* stream, GenApi::IValue* feature, int mode, Walk& walk) {
+    std::optional<GenApi::CSelectorSet> selectors;
+    bool stepping = false;
+    try {
+        GenApi::INode* node = feature->GetNode();
+        if (!node)
+            return;
+        const GenICam::gcstring name = node->GetName();
+        if (walk.anyStreamable && !node->IsStreamable()) {
+            LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Parameter not streamable: %s",
+                               name.c_str());
+            return;
+        }
+        if (node->GetAccessMode() == GenApi::NI)
+            return;
+        if (dynamic_cast<GenApi::ICommand*>(node))
+            return;
+        if (auto* selector = dynamic_cast<GenApi::ISelector*>(node)) {
+            GenApi::value_vector selected;
+            selector->GetSelectedFeatures(selected);
+            if (!selected.empty()) {
+                if (walk.selectorNodes.insert(node).second)
+                    walk.selectors.push_back(feature);
+                return;
+            }
+        }
+        if (IsBlackListed(name, mode)) {
+            LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Black list hit: %s", name.c_str());
+            return;
+        }
+        selectors.emplace(feature);
+        if (selectors->IsEmpty()) {
+            Save(stream, feature, std::string());
+            return;
+        }
+        stepping = true;
+        selectors->SetFirst();
+        do
+            Save(stream, feature, SelectorSuffix(selectors->ToString()));
+        while (selectors->SetNext(true));
+        stepping = false;
+        selectors->Restore();
+    } catch (const GenICam::GenericException& e) {
+        ReportError("GenApi exception: %s", e.GetDescription());
+        // The selectors go back to their values from before this feature even when stepping
+        // through them failed; otherwise they would be saved, at the end, with the values of a
+        // combination.
+        if (stepping) {
+            try {
+                selectors->Restore();
+            } catch (const GenICam::GenericException& again) {
+                ReportError("GenApi exception: %s", again.GetDescription());
+            }
+        }
+    }
+}
+
+void Persistence::SaveDeferredSelectors(IOutputStream* stream, Walk& walk) {
+    // A selector that selects another deferred selector is written first: restoring the outer one
+    // first brings back the combination under which the inner one's value was read. Among
+    // selectors free to go, the one met first goes first; selectors that select each other
+    // (circular, so no order serves) follow in the order met.
+    const size_t count = walk.selectors.size();
+    std::unordered_map<GenApi::INode*, size_t> index;
+    for (size_t i = 0; i < count; ++i)
+        index.emplace(walk.selectors[i]->GetNode(), i);
+    std::vector<std::vector<size_t>> selects(count);
+    std::vector<size_t> selectedBy(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        auto* selector = dynamic_cast<GenApi::ISelector*>(walk.selectors[i]->GetNode());
+        GenApi::value_vector selected;
+        selector->GetSelectedFeatures(selected);
+        for (GenApi::IValue* feature : selected) {
+            auto target = feature ? index.find(feature->GetNode()) : index.end();
+            if (target != index.end() && target->second != i) {
+                selects[i].push_back(target->second);
+                ++selectedBy[target->second];
+            }
+        }
+    }
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+    for (size_t i = 0; i < count; ++i)
+        if (selectedBy[i] == 0)
+            ready.push(i);
+    std::vector<bool> written(count, false);
+    while (!ready.empty()) {
+        const size_t i = ready.top();
+        ready.pop();
+        written[i] = true;
+        Save(stream, walk.selectors[i], std::string());
+        for (size_t target : selects[i])
+            if (--selectedBy[target] == 0)
+                ready.push(target);
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!written[i])
+            Save(stream, walk.selectors[i], std::string());
+}
+
+void Persistence::Save(IOutputStream* stream, GenApi::IValue* feature, const std::string& suffix) {
+    try {
+        GenApi::INode* node = feature->GetNode();
+        const GenICam::gcstring nodeName = node->GetName();
+        LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Saving %s", nodeName.c_str());
+        LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Getting access mode");
+        if (node->GetAccessMode() != GenApi::RW)
+            return;
+        std::string name;
+        name.reserve(nodeName.size() + suffix.size());
+        name.append(nodeName).append(suffix);
+        const GenICam::gcstring value = feature->ToString(false, false);
+        LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Writing %s: %.*s", name.c_str(),
+                           static_cast<int>(PersistenceLogLength(value)), value.c_str());
+        stream->Write(name, value);
+    } catch (const GenICam::GenericException& e) {
+        ReportError("GenApi exception: %s", e.GetDescription());
+    }
+}
+
+}  // namespace LxGenICamLib

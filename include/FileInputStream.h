@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "IInputStream.h"
+
+namespace LxGenICamLib {
+
+// Reads the records of a file that FileOutputStream wrote: one record a line, the name and the
+// value separated by the first tab, with the escapes \\ \t \n \r and \xHH. Line feeds end lines;
+// a carriage return before one (a file edited elsewhere), a byte order mark at the start, empty
+// lines and a last line without a line feed are accepted.
+//
+// A line that cannot be read (no tab, a NUL byte, an unknown escape or one cut short, longer than
+// the line limit) is skipped so that the records after it are still restored, and reported by
+// Close: CANNOT_OPEN_FILE naming the file, the first such line by number and what is wrong with
+// it, and how many more there were. GetProblems lists them all (the first kMaxProblems). A line
+// over the limit is passed over without being held in memory.
+class FileInputStream : public IInputStream {
+public:
+    // Longest line accepted, in bytes of the file: far above any value a device holds (a register
+    // of a few megabytes, written as hexadecimal text), and a bound on the memory a read takes.
+    static constexpr size_t kDefaultMaxLineLength = 16u << 20;
+    static constexpr size_t kMaxProblems = 100;
+
+    explicit FileInputStream(std::string path, size_t maxLineLength = kDefaultMaxLineLength);
+    ~FileInputStream() override;
+    FileInputStream(const FileInputStream&) = delete;
+    FileInputStream& operator=(const FileInputStream&) = delete;
+
+    // CANNOT_OPEN_FILE when the file cannot be opened; STATE_ERROR when already open.
+    QoUtilsLib::Result Open() override;
+    // OK when every line was read; else the first problem (CANNOT_OPEN_FILE). STATE_ERROR when
+    // not open.
+    QoUtilsLib::Result Close() override;
+    // The next record; NOT_FOUND after the last one, CANNOT_OPEN_FILE when the file cannot be read
+    // further, STATE_ERROR when not open.
+    QoUtilsLib::Result Read(std::string& name, std::string& value) override;
+
+    const std::string& GetPath() const { return m_path; }
+    // "line N: what is wrong", one entry per line that was skipped, since the last Open.
+    const std::vector<std::string>& GetProblems() const { return m_problems; }
+
+private:
+    enum class LineStatus { Line, TooLong, End, Failed };
+    LineStatus NextLine();
+    void Problem(const std::string& text);
+
+    std::string m_path;
+    size_t m_maxLineLength;
+    std::FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    size_t m_position = 0;
+    size_t m_end = 0;
+    uint64_t m_lineNumber = 0;
+    std::string m_line;
+    std::vector<std::string> m_problems;
+    uint64_t m_problemCount = 0;
+    QoUtilsLib::Result m_readFailure;
+};
+
+}  // namespace LxGenICamLib

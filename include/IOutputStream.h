@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "QoUtilsLib/Result.h"
+
+namespace LxGenICamLib {
+
+// Where Persistence::Save puts its records: pairs of texts, a record name and a value. The
+// caller implements it and decides how records are stored; the persistence object never creates
+// or destroys a stream. Save calls Open once, then Write for every record, then Close.
+class IOutputStream {
+public:
+    // A code other than OK ends the save at once with this result.
+    virtual QoUtilsLib::Result Open() = 0;
+    // Called once after a successful Open; a code other than OK becomes the save's result.
+    virtual QoUtilsLib::Result Close() = 0;
+    // One record. The save does not look at the result: a stream that cannot keep a record
+    // should remember that and fail its Close.
+    virtual QoUtilsLib::Result Write(const std::string& name, const std::string& value) = 0;
+
+    virtual ~IOutputStream() = default;
+};
+
+}  // namespace LxGenICamLib

@@ -1,0 +1,122 @@
+// The port, discovery and the road against Aravis's fake camera on 127.0.0.1, an independent
+// implementation of the device side.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "FakeCamera.h"
+#include "LxGenICam.h"
+#include "LxGev.h"
+
+namespace {
+
+class FakeCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        bool skip = false;
+        if (!camera.Start(why, skip)) {
+            if (skip)
+                GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+    }
+
+    static LxGevPortOptions Fast() {
+        LxGevPortOptions options;
+        options.answerTimeoutMs = 100;
+        options.attempts = 2;
+        return options;
+    }
+
+    GevTest::FakeCamera camera;
+};
+
+TEST_F(FakeCameraTest, DiscoveryFindsIt) {
+    LxGevDeviceInfo info;
+    const LxResult result = LxGevDiscovery::DiscoverAddress("127.0.0.1", info, 1000);
+    ASSERT_TRUE(result.IsOK()) << result.GetDescription().GetAscii();
+    EXPECT_EQ(info.address, "127.0.0.1");
+    EXPECT_EQ(info.vendorName, "Aravis");
+    EXPECT_EQ(info.modelName, "Fake");
+    EXPECT_EQ(info.serialNumber, camera.Serial().c_str());
+    EXPECT_EQ(info.macAddress.GetLength(), 17u);
+}
+
+TEST_F(FakeCameraTest, TheRoadToItsParameters) {
+    LxGevDevice device;
+    const LxResult opened = device.Open("127.0.0.1");
+    ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().GetAscii();
+    EXPECT_EQ(device.GetXMLLocation().str().compare(0, 6, "Local:"), 0) << device.GetXMLLocation().GetAscii();
+    LxGenParameterArray& parameters = *device.GetParameters();
+    LxString vendor;
+    EXPECT_TRUE(parameters.GetStringValue("DeviceVendorName", vendor).IsOK());
+    EXPECT_EQ(vendor, "Aravis");
+
+    int64_t width = 0, min = 0, max = 0;
+    ASSERT_TRUE(parameters.GetIntegerRange("Width", min, max).IsOK());
+    const int64_t wanted = min + (max - min) / 2 / 16 * 16;
+    const LxResult written = parameters.SetIntegerValue("Width", wanted);
+    EXPECT_TRUE(written.IsOK()) << written.GetDescription().GetAscii();
+    EXPECT_TRUE(parameters.GetIntegerValue("Width", width).IsOK());
+    EXPECT_EQ(width, wanted);
+    // The camera has it, not only the node map: a second device object reads it back.
+    LxGevDevice monitor;
+    ASSERT_TRUE(monitor.Open("127.0.0.1", LxGevAccess::Monitor).IsOK());
+    EXPECT_TRUE(monitor.GetParameters()->GetIntegerValue("Width", width).IsOK());
+    EXPECT_EQ(width, wanted);
+    EXPECT_FALSE(monitor.GetParameters()->SetIntegerValue("Width", min).IsOK());
+    EXPECT_EQ(device.Close().GetCode(), 0);
+}
+
+TEST_F(FakeCameraTest, ASecondPortIsRefusedControl) {
+    LxGevPort first, second;
+    ASSERT_TRUE(first.Open("127.0.0.1", LxGevAccess::Control, Fast()).IsOK());
+    const LxResult refused = second.Open("127.0.0.1", LxGevAccess::Control, Fast());
+    EXPECT_EQ(refused.GetCode(), LxGevResultCode::ACCESS_DENIED) << refused.GetDescription().GetAscii();
+    EXPECT_NE(refused.GetDescription().str().find("controlled by another application"), std::string::npos);
+    ASSERT_TRUE(second.Open("127.0.0.1", LxGevAccess::Monitor, Fast()).IsOK());
+    uint32_t privilege = 0;
+    EXPECT_TRUE(second.ReadRegister(0x0A00, privilege).IsOK());
+    EXPECT_NE(privilege, 0u);
+    second.Close();
+
+    EXPECT_TRUE(first.Close().IsOK());
+    EXPECT_TRUE(second.Open("127.0.0.1", LxGevAccess::Control, Fast()).IsOK());
+}
+
+TEST_F(FakeCameraTest, TheHeartbeatKeepsControl) {
+    LxGevPortOptions options = Fast();
+    options.heartbeatTimeoutMs = 600;
+    LxGevPort first, second;
+    ASSERT_TRUE(first.Open("127.0.0.1", LxGevAccess::Control, options).IsOK());
+    EXPECT_EQ(first.GetHeartbeatTimeout(), 600u);
+    // Two and a half time-outs without a command of the owner: only its heartbeat keeps control.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(second.Open("127.0.0.1", LxGevAccess::Control, Fast()).GetCode(),
+              LxGevResultCode::ACCESS_DENIED);
+}
+
+TEST_F(FakeCameraTest, ACameraThatDiesGivesATimeout) {
+    LxGevDevice device;
+    ASSERT_TRUE(device.Open("127.0.0.1", LxGevAccess::Control, Fast()).IsOK());
+    camera.Kill();
+    uint32_t value = 0;
+    const LxResult lost = device.GetPort()->ReadRegister(0x0A00, value);
+    EXPECT_EQ(lost.GetCode(), LxGevResultCode::TIMEOUT);
+    EXPECT_EQ(lost.GetDescription(),
+              "No answer from 127.0.0.1 to READREG of 0x00000A00 (2 attempts of 100 ms)");
+    // Through the parameters too, and the close still ends.
+    LxGenInteger* width = device.GetParameters()->GetInteger("Width");
+    ASSERT_NE(width, nullptr);
+    const LxResult failed = width->SetValue(64);
+    EXPECT_EQ(failed.GetCode(), LxResultCode::GENAPI_EXCEPTION);
+    EXPECT_NE(failed.GetDescription().str().find("No answer from 127.0.0.1 to "), std::string::npos)
+        << failed.GetDescription().GetAscii();
+    EXPECT_EQ(device.Close().GetCode(), LxGevResultCode::TIMEOUT);
+    EXPECT_FALSE(device.GetPort()->IsOpen());
+}
+
+}  // namespace

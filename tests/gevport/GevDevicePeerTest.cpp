@@ -1,0 +1,130 @@
+// The road from an address to a parameter array, over a scripted device on 127.0.0.1 that
+// keeps its description in its memory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "GvcpPeer.h"
+#include "LxGenICam.h"
+#include "LxGevDevice.h"
+#include "LxResultCodes.h"
+
+namespace {
+using GevTest::GvcpPeer;
+
+constexpr uint32_t kXmlAddress = 0x10000;
+constexpr uint32_t kWidthAddress = 0x1F000;
+
+const char kDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="PeerCamera" VendorName="Test" StandardNameSpace="None"
+    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
+    MajorVersion="1" MinorVersion="0" SubMinorVersion="0"
+    xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root"><pFeature>DeviceVendorName</pFeature><pFeature>Width</pFeature></Category>
+  <StringReg Name="DeviceVendorName">
+    <Address>0x48</Address><Length>32</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  </StringReg>
+  <Integer Name="Width"><pValue>WidthReg</pValue><Min>16</Min><Max>4096</Max><Inc>16</Inc></Integer>
+  <IntReg Name="WidthReg">
+    <Address>0x1F000</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Port Name="Device"/>
+</RegisterDescription>
+)";
+
+std::string Local(uint32_t address, size_t length) {
+    char text[64];
+    std::snprintf(text, sizeof text, "local:camera.xml;%X;%zX", address, length);
+    return text;
+}
+
+// A device with its description at kXmlAddress and the locations given.
+void Prepare(GvcpPeer& peer, const std::string& first, const std::string& second) {
+    peer.SetBytes(kXmlAddress, kDescription, sizeof kDescription - 1);
+    peer.SetBytes(0x0048, "PeerVendor", 10);
+    peer.SetBytes(0x0200, first.c_str(), first.size());
+    peer.SetBytes(0x0400, second.c_str(), second.size());
+    peer.SetRegister(kWidthAddress, 320);
+}
+
+LxGevPortOptions Options(const GvcpPeer& peer) {
+    LxGevPortOptions options;
+    options.devicePort = peer.Port();
+    options.answerTimeoutMs = 100;
+    options.attempts = 2;
+    return options;
+}
+
+TEST(GevDeviceRoad, OpensUsesAndCloses) {
+    GvcpPeer peer;
+    Prepare(peer, Local(kXmlAddress, sizeof kDescription - 1), "");
+    LxGevDevice device;
+    EXPECT_EQ(device.GetParameters(), nullptr);
+    const LxResult opened = device.Open("127.0.0.1", LxGevAccess::Control, Options(peer));
+    ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().GetAscii();
+    EXPECT_EQ(device.GetXMLLocation(), Local(kXmlAddress, sizeof kDescription - 1).c_str());
+    EXPECT_EQ(peer.Register(GvcpPeer::kPrivilege), 2u);
+
+    LxGenParameterArray* parameters = device.GetParameters();
+    ASSERT_NE(parameters, nullptr);
+    LxString vendor;
+    EXPECT_TRUE(parameters->GetStringValue("DeviceVendorName", vendor).IsOK());
+    EXPECT_EQ(vendor, "PeerVendor");
+    int64_t width = 0;
+    EXPECT_TRUE(parameters->GetIntegerValue("Width", width).IsOK());
+    EXPECT_EQ(width, 320);
+    EXPECT_TRUE(parameters->SetIntegerValue("Width", 640).IsOK());
+    EXPECT_EQ(peer.Register(kWidthAddress), 640u);
+    EXPECT_NE(device.GetNodeMap()->_GetNode("Width"), nullptr);
+
+    EXPECT_EQ(device.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).GetCode(),
+              LxResultCode::STATE_ERROR);
+    EXPECT_TRUE(device.Close().IsOK());
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.GetParameters(), nullptr);
+    EXPECT_FALSE(device.GetPort()->IsOpen());
+    EXPECT_EQ(peer.Register(GvcpPeer::kPrivilege), 0u);
+}
+
+TEST(GevDeviceRoad, WhereTheDescriptionComesFrom) {
+    const std::string good = Local(kXmlAddress, sizeof kDescription - 1);
+    const std::string outside = Local(0x30000, 0x100);
+    const std::string notXml = Local(0x0048, 0x20);  // the vendor name
+    const struct {
+        const char* name;
+        std::string first, second;
+        int32_t code;
+        std::string text;  // the location used, or a part of the error
+    } cases[] = {
+        {"the first location", good, "", LxResultCode::OK, good},
+        {"the second when the first does not load", outside, good, LxResultCode::OK, good},
+        {"no location at all", "", "", LxResultCode::XML_RETRIEVAL_ERROR,
+         "names no location of its description"},
+        {"a location the device cannot read", outside, "", LxGevResultCode::DEVICE_ERROR,
+         "at '" + outside + "': READMEM of 256 bytes at 0x00030000"},
+        {"a description that is no description", notXml, "", LxResultCode::GENICAM_XML_ERROR,
+         "at '" + notXml + "' does not load"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GvcpPeer peer;
+        Prepare(peer, c.first, c.second);
+        LxGevDevice device;
+        const LxResult result = device.Open("127.0.0.1", LxGevAccess::Control, Options(peer));
+        EXPECT_EQ(result.GetCode(), c.code) << result.GetDescription().GetAscii();
+        if (result.IsOK()) {
+            EXPECT_EQ(device.GetXMLLocation(), c.text.c_str());
+            continue;
+        }
+        EXPECT_NE(result.GetDescription().str().find(c.text), std::string::npos)
+            << result.GetDescription().GetAscii();
+        // Nothing stays open, and the device is free again.
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_FALSE(device.GetPort()->IsOpen());
+        EXPECT_EQ(peer.Register(GvcpPeer::kPrivilege), 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// A caller's port that fails with an exception of its own, not one of the node map's: every
+// parameter operation still ends in its error frame with GENAPI_EXCEPTION and the exception's text.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "GenApi/GenApi.h"
+#include "GenParameterInternal.h"
+#include "LxGenParameters.h"
+#include "TestSupport.h"
+
+using LxGenICamLib::GenParameterAccess;
+using LxGenICamLib::GenParameterArrayManager;
+using testing_support::LogCapture;
+using testing_support::Text;
+
+namespace {
+
+const char* const kDescription = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Model" VendorName="Vendor" StandardNameSpace="None"
+    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
+    MajorVersion="1" MinorVersion="0" SubMinorVersion="0"
+    ProductGuid="0" VersionGuid="0" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root">
+    <pFeature>Width</pFeature><pFeature>Gain</pFeature><pFeature>Mode</pFeature>
+    <pFeature>Flip</pFeature><pFeature>UserName</pFeature><pFeature>Lut</pFeature>
+    <pFeature>Start</pFeature>
+  </Category>
+  <IntReg Name="Width"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Cachable>NoCache</Cachable></IntReg>
+  <FloatReg Name="Gain"><Address>0x8</Address><Length>8</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Cachable>NoCache</Cachable></FloatReg>
+  <Enumeration Name="Mode">
+    <EnumEntry Name="EnumEntry_Mode_Off"><Value>0</Value><Symbolic>Off</Symbolic></EnumEntry>
+    <EnumEntry Name="EnumEntry_Mode_On"><Value>1</Value><Symbolic>On</Symbolic></EnumEntry>
+    <pValue>Width</pValue></Enumeration>
+  <Boolean Name="Flip"><pValue>Width</pValue></Boolean>
+  <StringReg Name="UserName"><Address>0x10</Address><Length>16</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Cachable>NoCache</Cachable></StringReg>
+  <Register Name="Lut"><Address>0x20</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Cachable>NoCache</Cachable></Register>
+  <Command Name="Start"><pValue>Width</pValue><CommandValue>1</CommandValue></Command>
+  <Port Name="Device"/>
+</RegisterDescription>
+)";
+
+// Fails every transfer by throwing what the test asks for.
+class ThrowingPort : public GenApi::IPort {
+public:
+    GenApi::EAccessMode GetAccessMode() const override { return GenApi::RW; }
+    void Read(void*, int64_t, int64_t) override { raise(); }
+    void Write(const void*, int64_t, int64_t) override { raise(); }
+    std::function<void()> raise = [] {};
+};
+
+TEST(PortFailure, ExceptionsOfTheCallersPortEndInTheErrorFrame) {
+    ThrowingPort port;
+    GenApi::CNodeMapRef nodeMap;
+    nodeMap._LoadXMLFromString(kDescription);
+    ASSERT_TRUE(nodeMap._Connect(&port));
+    LxGenParameterArray array;
+    GenParameterArrayManager::Build(&array, nodeMap._Ptr, &port);
+    ASSERT_EQ(array.GetCount(), 7u);
+
+    struct Operation {
+        const char* parameter;
+        const char* function;  // the operation named on the log line
+        std::function<LxResult(LxGenParameterArray&)> run;
+    } operations[] = {
+        {"Width", "LxGenInteger::GetValue",
+         [](LxGenParameterArray& a) {
+             int64_t value = 0;
+             return a.GetInteger("Width")->GetValue(value);
+         }},
+        {"Width", "LxGenInteger::SetValue",
+         [](LxGenParameterArray& a) { return a.SetIntegerValue("Width", 8); }},
+        {"Width", "LxGenParameter::ToString",
+         [](LxGenParameterArray& a) {
+             LxString text;
+             return a.Get("Width")->ToString(text);
+         }},
+        {"Width", "LxGenParameter::FromString",
+         [](LxGenParameterArray& a) { return a.Get("Width")->FromString("9"); }},
+        {"Gain", "LxGenFloat::SetValue", [](LxGenParameterArray& a) { return a.SetFloatValue("Gain", 1.5); }},
+        {"Mode", "LxGenEnum::SetValue", [](LxGenParameterArray& a) { return a.SetEnumValue("Mode", "On"); }},
+        {"Mode", "LxGenEnum::GetValue",
+         [](LxGenParameterArray& a) {
+             int64_t value = 0;
+             return a.GetEnumValue("Mode", value);
+         }},
+        {"Flip", "LxGenBoolean::SetValue",
+         [](LxGenParameterArray& a) { return a.SetBooleanValue("Flip", true); }},
+        {"UserName", "LxGenString::GetValue",
+         [](LxGenParameterArray& a) {
+             LxString value;
+             return a.GetStringValue("UserName", value);
+         }},
+        {"Lut", "LxGenRegister::Set",
+         [](LxGenParameterArray& a) {
+             const uint8_t bytes[4] = {1, 2, 3, 4};
+             return a.GetRegister("Lut")->Set(bytes, 4);
+         }},
+        {"Lut", "LxGenRegister::Get",
+         [](LxGenParameterArray& a) {
+             uint8_t bytes[4] = {};
+             return a.GetRegister("Lut")->Get(bytes, 4);
+         }},
+        {"Start", "LxGenCommand::Execute", [](LxGenParameterArray& a) { return a.ExecuteCommand("Start"); }},
+    };
+    struct Failure {
+        const char* kind;
+        std::function<void()> raise;
+        const char* text;
+    } failures[] = {
+        {"std::runtime_error", [] { throw std::runtime_error("port unplugged"); }, "port unplugged"},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {"not an exception class", [] { throw 42; }, "Unknown exception"},
+    };
+    for (const Failure& failure : failures) {
+        port.raise = failure.raise;
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(failure.kind) + " / " + operation.function);
+            LogCapture log(QoUtilsLib::LOG_ERROR);
+            LxResult result;
+            ASSERT_NO_THROW(result = operation.run(array));
+            EXPECT_EQ(result.GetCode(), LxResultCode::GENAPI_EXCEPTION);
+            EXPECT_NE(Text(result.GetDescription()).find(failure.text), std::string::npos)
+                << Text(result.GetDescription());
+            EXPECT_EQ(Text(GenParameterAccess::Record(array.Get(operation.parameter))->lastError.Get()),
+                      failure.text);
+            const auto records = log.Records();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].function, operation.function);
+        }
+    }
+}
+
+}  // namespace

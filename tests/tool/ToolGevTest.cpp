@@ -1,0 +1,78 @@
+// The tool on a GigE Vision device: Aravis's fake camera on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "FakeCamera.h"
+#include "ToolRunner.h"
+
+namespace {
+
+class ToolGevTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        bool skip = false;
+        if (!m_camera.Start(why, skip)) {
+            if (skip)
+                GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+    }
+    GevTest::FakeCamera m_camera;
+};
+
+TEST_F(ToolGevTest, DiscoverAsksOneAddress) {
+    const LxTest::ToolRun run = LxTest::RunTool({"discover", "--address", "127.0.0.1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("127.0.0.1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(m_camera.Serial()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Aravis"), std::string::npos) << run.out;
+}
+
+TEST_F(ToolGevTest, GetSetAndTreeOnTheCamera) {
+    const LxTest::ToolRun vendor = LxTest::RunTool({"--gev", "127.0.0.1", "get", "DeviceVendorName"});
+    EXPECT_EQ(vendor.exitCode, 0) << vendor.err;
+    EXPECT_EQ(vendor.out, "Aravis\n");
+
+    const LxTest::ToolRun written = LxTest::RunTool({"--gev", "127.0.0.1", "set", "Width=256"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    // The camera keeps what was written: a second run of the tool reads it back.
+    const LxTest::ToolRun read = LxTest::RunTool({"--gev", "127.0.0.1", "get", "Width"});
+    EXPECT_EQ(read.out, "256\n") << read.err;
+
+    const LxTest::ToolRun tree = LxTest::RunTool({"--gev", "127.0.0.1", "tree"});
+    EXPECT_EQ(tree.exitCode, 0) << tree.err;
+    EXPECT_NE(tree.out.find("DeviceVendorName"), std::string::npos);
+}
+
+// A camera switched off in the middle of a run: the next command fails with a time-out, and the
+// tool ends instead of waiting for ever.
+TEST_F(ToolGevTest, CameraThatStopsAnsweringGivesATimeout) {
+    LxTest::ToolProcess tool({"--gev", "127.0.0.1", "run"});
+    tool.Write("get DeviceVendorName\n");
+    ASSERT_TRUE(tool.WaitForOutput("Aravis\n"));
+    m_camera.Kill();
+    const auto start = std::chrono::steady_clock::now();
+    tool.Write("set Width=128\nget DeviceModelName\n");
+    const LxTest::ToolRun run = tool.Finish();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Width"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No answer from 127.0.0.1"), std::string::npos) << run.err;
+    EXPECT_LT(seconds, 30) << "the tool must not hang on a silent camera";
+}
+
+// Runs under the camera lock with no camera started: nothing answers on 127.0.0.1.
+TEST(ToolGevAddressTest, NoCameraAtTheAddress) {
+    const LxTest::ToolRun run = LxTest::RunTool({"--gev", "127.0.0.1", "get", "Width"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot open the GigE Vision device 127.0.0.1"), std::string::npos) << run.err;
+    const LxTest::ToolRun wrong = LxTest::RunTool({"--gev", "camera-one", "get", "Width"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("no IPv4 address"), std::string::npos) << wrong.err;
+}
+
+}  // namespace
