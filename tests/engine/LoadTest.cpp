@@ -223,6 +223,16 @@ TEST(LoadError, NamesAndStructure) {
          Describe("<Integer Name=\"X\"><Value>1</Value></Integer><Float Name=\"X\"><Value>1</Value></Float>"),
          "'X'"},
         {"duplicate port", Describe("<Port Name=\"Device\"/>"), "'Device'"},
+        {"duplicate inside a group",
+         Describe("<Integer Name=\"X\"><Value>1</Value></Integer><Group Comment=\"G\"><Integer "
+                  "Name=\"X\"><Value>2</Value></Integer></Group>"),
+         "'X' is defined more than once"},
+        {"structure entry named like a node",
+         Describe(
+             "<Integer Name=\"X\"><Value>1</Value></Integer><StructReg Comment=\"S\"><Address>0</Address>"
+             "<Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><StructEntry "
+             "Name=\"X\"><Bit>0</Bit></StructEntry></StructReg>"),
+         "'X' is defined more than once"},
         {"other root element", "<?xml version=\"1.0\"?><Description/>", "RegisterDescription"},
         {"empty text", "", "empty"},
     };

@@ -320,6 +320,47 @@ TEST(StructReg, EntriesOfAWriteOnlyRegisterKeepEachOthersBits) {
     EXPECT_EQ(dev.port.Get32(0x30), 0x4200u);
 }
 
+// Bit fields of one 8-byte register: the first on bit 0, the last on bit 63, the others on the
+// bits between, taken again when there are more fields than bits.
+std::string FieldsAtOneAddress(int count) {
+    std::string body;
+    for (int k = 0; k < count; ++k) {
+        const int bit = k == count - 1 ? 63 : k % 63;
+        body += "<MaskedIntReg Name=\"B" + std::to_string(k) +
+                "\"><Address>0x40</Address><Length>8</Length><AccessMode>RW</AccessMode>"
+                "<pPort>Device</pPort><Bit>" +
+                std::to_string(bit) + "</Bit></MaskedIntReg>\n";
+    }
+    return body + "<Integer Name=\"View\"><pValue>B" + std::to_string(count - 1) + "</pValue></Integer>\n";
+}
+
+struct ChangeCounter {
+    void OnChange(INode*) { ++changes; }
+    int changes = 0;
+};
+
+TEST(MaskedIntReg, EveryFieldAtOneAddressSeesTheOthersWrites) {
+    for (int count : {2, 64, 65, 300}) {
+        SCOPED_TRACE(testing::Message() << count << " fields");
+        Device dev(FieldsAtOneAddress(count));
+        const std::string first = "B0", last = "B" + std::to_string(count - 1);
+        for (int k = 0; k < count; ++k)
+            EXPECT_EQ(dev.Get<IInteger>(("B" + std::to_string(k)).c_str()).GetValue(), 0);
+        auto& view = dev.Get<IInteger>("View");
+        EXPECT_EQ(view.GetValue(), 0);
+        ChangeCounter viewChanges;
+        Register(&dev.Node("View"), viewChanges, &ChangeCounter::OnChange);
+
+        dev.Get<IInteger>(first.c_str()).SetValue(1);
+        EXPECT_EQ(viewChanges.changes, 1);
+        // The last field writes back what the register holds now, not what it cached before.
+        dev.Get<IInteger>(last.c_str()).SetValue(1);
+        EXPECT_EQ(GetBytes(dev.port, 0x40, 8, false), 0x8000000000000001ull);
+        EXPECT_EQ(dev.Get<IInteger>(first.c_str()).GetValue(), 1);
+        EXPECT_EQ(view.GetValue(), 1);
+    }
+}
+
 struct FloatCase {
     int length;
     bool bigEndian;
