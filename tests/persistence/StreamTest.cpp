@@ -216,8 +216,9 @@ TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
         FileInputStream input(path);
         QoUtilsLib::Result closed;
         EXPECT_EQ(ReadRecords(input, &closed), row.records);
-        if (kResidentSizeMeansSomething)
+        if (kResidentSizeMeansSomething) {
             EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "more than the line limit was held";
+        }
         EXPECT_EQ(input.GetProblems(), row.problems);
         if (row.problems.empty()) {
             EXPECT_TRUE(closed.IsOK()) << Message(closed);
