@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test the project. Does nothing (and touches no
-# package list) when everything is already installed.
+# Installs the Debian packages needed to build and test the project, and any further packages
+# named as arguments. Does nothing (and touches no package list) when everything is installed.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
     libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     aravis-tools
+    "$@"
 )
 
 missing=()

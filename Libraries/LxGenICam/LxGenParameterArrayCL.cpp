@@ -13,11 +13,10 @@ namespace {
 const char* const kFile = "Libraries/LxGenICam/LxGenParameterArrayCL";
 
 // Failures of the static queries have no result to carry them: a log line is all that tells.
-void LogStaticFailure(int line, const char* function, const char* format,
-                      const GenICam::GenericException& e) {
+void LogStaticFailure(int line, const char* function, const char* format, const std::string& description) {
     QoUtilsLib::Logger logger(LxGenICamLib::kLoggerChannel, 0);
     if (logger.IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-        logger.Log(QoUtilsLib::LOG_ERROR, kFile, line, function, format, e.GetDescription());
+        logger.Log(QoUtilsLib::LOG_ERROR, kFile, line, function, format, description.c_str());
 }
 
 void Fill(LxStringList& list, const GenICam::gcstring_vector& items) {
@@ -39,9 +38,12 @@ LxResult LxGenParameterArrayCL::Connect(const LxString& portId, const LxString& 
     GenParameterArrayCL& state = *Internal();
     try {
         state.port->Connect(portId.GetAscii(), deviceId.GetAscii());
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::Connect",
-                          "Connect failed, GenApi exception: %s", e.GetDescription());
+                          "Connect failed, GenApi exception: %s", e.c_str());
     }
     state.portID = portId.str();
     state.deviceID = deviceId.str();
@@ -54,9 +56,12 @@ LxResult LxGenParameterArrayCL::Build(const LxString& xmlId) {
         GenICam::gcstring xml = state.port->GetXML(xmlId.GetAscii(), true);
         state.LoadNodeMap(xml);
         LxGenICamLib::GenParameterArrayManager::Build(this, state.nodeMapRef->_Ptr, state.port.get());
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::Build",
-                          "Build failed, GenApi exception: %s", e.GetDescription());
+                          "Build failed, GenApi exception: %s", e.c_str());
     }
     state.xmlID = xmlId.str();
     return LxResult();
@@ -79,9 +84,12 @@ LxResult LxGenParameterArrayCL::GetXMLIDs(LxStringList& list) {
     GenICam::gcstring_vector ids;
     try {
         Internal()->port->GetXMLIDs(ids);
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::GetXMLIDs",
-                          "Unable to get XML IDs, GenApi exception: %s", e.GetDescription());
+                          "Unable to get XML IDs, GenApi exception: %s", e.c_str());
     }
     Fill(list, ids);
     return LxResult();
@@ -90,10 +98,13 @@ LxResult LxGenParameterArrayCL::GetXMLIDs(LxStringList& list) {
 LxResult LxGenParameterArrayCL::GetSerialTimeout(uint32_t& value) const {
     try {
         value = Internal()->port->GetSerialTimeOut();
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
                           "LxGenParameterArrayCL::GetSerialTimeout",
-                          "Unable to get serial timeout, GenApi exception: %s", e.GetDescription());
+                          "Unable to get serial timeout, GenApi exception: %s", e.c_str());
     }
     return LxResult();
 }
@@ -101,10 +112,13 @@ LxResult LxGenParameterArrayCL::GetSerialTimeout(uint32_t& value) const {
 LxResult LxGenParameterArrayCL::SetSerialTimeout(uint32_t value) {
     try {
         Internal()->port->SetSerialTimeOut(value);
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
                           "LxGenParameterArrayCL::SetSerialTimeout",
-                          "Unable to set serial timeout, GenApi exception: %s", e.GetDescription());
+                          "Unable to set serial timeout, GenApi exception: %s", e.c_str());
     }
     return LxResult();
 }
@@ -114,7 +128,10 @@ void LxGenParameterArrayCL::GetPortIDs(LxStringList& list) {
     GenICam::gcstring_vector ids;
     try {
         CLProtocol::CCLPort::GetPortIDs(ids);
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         LogStaticFailure(__LINE__, "LxGenParameterArrayCL::GetPortIDs",
                          "Unable to get port IDs from CCLPort, GenApi exception: %s", e);
         return;
@@ -127,7 +144,10 @@ void LxGenParameterArrayCL::GetDeviceTemplates(LxStringList& list) {
     GenICam::gcstring_vector templates;
     try {
         CLProtocol::CCLPort::GetDeviceIDTemplates(templates);
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         LogStaticFailure(__LINE__, "LxGenParameterArrayCL::GetDeviceTemplates",
                          "Unable to get device templates from CCLPort, GenApi exception: %s", e);
         return;
@@ -140,7 +160,10 @@ LxString LxGenParameterArrayCL::ProbeDevice(const LxString& portId, const LxStri
     try {
         return LxString(
             CLProtocol::CCLPort::ProbeDevice(portId.GetAscii(), deviceTemplate.GetAscii(), timeout).c_str());
-    } catch (const GenICam::GenericException& e) {
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        const std::string e = LxGenICamLib::CurrentExceptionText();
         LogStaticFailure(__LINE__, "LxGenParameterArrayCL::ProbeDevice",
                          "Unable to probe device with CCLPort, GenApi exception: %s", e);
         return LxString();

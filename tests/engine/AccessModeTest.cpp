@@ -47,6 +47,40 @@ TEST(AccessMode, UnconnectedPortMakesRegistersUnavailable) {
     EXPECT_THAT(
         Raised<GenICam::AccessException>([&] { dynamic_cast<IInteger*>(ref._GetNode("R"))->GetValue(); }),
         HasSubstr("'R'"));
+    // Connecting forgets what was found before, and so does connecting another port.
+    LxTest::MemoryPort first, second;
+    first.Put32(0, 1);
+    second.Put32(0, 2);
+    auto& r = *dynamic_cast<IInteger*>(ref._GetNode("R"));
+    ASSERT_TRUE(ref._Connect(&first));
+    EXPECT_EQ(ref._GetNode("R")->GetAccessMode(), RW);
+    EXPECT_EQ(r.GetValue(), 1);
+    ASSERT_TRUE(ref._Connect(&second));
+    EXPECT_EQ(r.GetValue(), 2);
+}
+
+TEST(AccessMode, ConnectingWithoutAPortNameNeedsDeviceOrTheOnlyPort) {
+    struct Case {
+        const char* ports;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"<Port Name=\"Device\"/><Port Name=\"Other\"/>", true},
+        {"<Port Name=\"Only\"/>", true},
+        {"<Port Name=\"First\"/><Port Name=\"Second\"/>", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ports);
+        CNodeMapRef ref;
+        ref._LoadXMLFromString(
+            "<RegisterDescription ModelName=\"Test\" VendorName=\"Lx\" StandardNameSpace=\"None\" "
+            "SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\" SchemaSubMinorVersion=\"0\" "
+            "xmlns=\"http://www.genicam.org/GenApi/Version_1_1\"><Category Name=\"Root\"/>" +
+            std::string(c.ports) + "</RegisterDescription>");
+        LxTest::MemoryPort port;
+        EXPECT_EQ(ref._Connect(&port), c.connects);
+    }
 }
 
 struct ConditionCase {
@@ -67,6 +101,8 @@ TEST(AccessMode, ImplementedAvailableAndLockedReferences) {
         {"<pIsLocked>One</pIsLocked>", "RW", RO},
         {"<pIsLocked>Zero</pIsLocked>", "RW", RW},
         {"<pIsLocked>One</pIsLocked>", "RO", RO},
+        {"<pIsLocked>One</pIsLocked>", "WO", NA},
+        {"<pIsLocked>Zero</pIsLocked>", "WO", WO},
         {"<pIsImplemented>Zero</pIsImplemented><pIsAvailable>Zero</pIsAvailable>", "RW", NI},
         {"<pIsAvailable>Zero</pIsAvailable><pIsLocked>One</pIsLocked>", "RW", NA},
         {"<pIsImplemented>One</pIsImplemented><pIsAvailable>One</pIsAvailable><pIsLocked>Zero</pIsLocked>",

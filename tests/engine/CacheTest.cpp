@@ -233,6 +233,25 @@ TEST(Callback, OnlyDependentsOfTheWrittenNodeAreNotified) {
     EXPECT_THAT(recorder.names, ElementsAre("Other"));
 }
 
+TEST(Callback, AnEntrysAvailabilityReachesItsEnumeration) {
+    Device dev(R"(
+<Integer Name="Offered"><Value>0</Value></Integer>
+<Enumeration Name="Mode">
+  <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
+  <EnumEntry Name="Burst"><pIsAvailable>Offered</pIsAvailable><Value>1</Value></EnumEntry>
+  <Value>0</Value>
+</Enumeration>
+<IntSwissKnife Name="Shown"><pVariable Name="M">Mode</pVariable><Formula>M</Formula></IntSwissKnife>)");
+    Recorder recorder;
+    for (const char* name : {"Mode", "Shown"})
+        Register(&dev.Node(name), recorder, &Recorder::OnChange);
+    dev.Get<IInteger>("Offered").SetValue(1);
+    EXPECT_THAT(recorder.Sorted(), ElementsAre("Mode", "Shown"));
+    StringList_t symbolics;
+    dev.Get<IEnumeration>("Mode").GetSymbolics(symbolics);
+    EXPECT_THAT(symbolics, ElementsAre("Off", "Burst"));
+}
+
 // Whether another thread can take the node map's lock while the callback runs.
 struct LockProbe {
     explicit LockProbe(INodeMap& map) : map(map) {}

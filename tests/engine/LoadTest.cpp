@@ -223,6 +223,16 @@ TEST(LoadError, NamesAndStructure) {
          Describe("<Integer Name=\"X\"><Value>1</Value></Integer><Float Name=\"X\"><Value>1</Value></Float>"),
          "'X'"},
         {"duplicate port", Describe("<Port Name=\"Device\"/>"), "'Device'"},
+        {"duplicate inside a group",
+         Describe("<Integer Name=\"X\"><Value>1</Value></Integer><Group Comment=\"G\"><Integer "
+                  "Name=\"X\"><Value>2</Value></Integer></Group>"),
+         "'X' is defined more than once"},
+        {"structure entry named like a node",
+         Describe(
+             "<Integer Name=\"X\"><Value>1</Value></Integer><StructReg Comment=\"S\"><Address>0</Address>"
+             "<Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><StructEntry "
+             "Name=\"X\"><Bit>0</Bit></StructEntry></StructReg>"),
+         "'X' is defined more than once"},
         {"other root element", "<?xml version=\"1.0\"?><Description/>", "RegisterDescription"},
         {"empty text", "", "empty"},
     };
@@ -264,6 +274,66 @@ TEST(Load, AcceptedForms) {
         EXPECT_EQ(w->GetValue(), 5);
         EXPECT_NE(ref._GetNode("G"), nullptr);
         EXPECT_EQ(ref._GetNode("F"), nullptr);  // unknown node kinds are skipped
+    }
+}
+
+TEST(Load, NodesShowTheirDescriptionsElementsAsProperties) {
+    Device dev(R"(
+<Integer Name="Sel"><Value>0</Value></Integer>
+<Integer Name="A"><Value>1</Value></Integer>
+<Integer Name="W" NameSpace="Custom">
+  <ToolTip>The width</ToolTip>
+  <!-- a comment is no property, nor is stray text -->
+  stray text
+  <pSelected>Sel</pSelected>
+  <pIndex>Sel</pIndex>
+  <ValueIndexed Index="0">10</ValueIndexed>
+  <pValueIndexed Index="1">A</pValueIndexed>
+  <pSelected>A</pSelected>
+  <ValueDefault>5</ValueDefault>
+</Integer>)");
+    INode& node = dev.Node("W");
+    gcstring_vector names{"stale"};
+    node.GetPropertyNames(names);
+    EXPECT_THAT(names, ::testing::ElementsAre("Name", "ToolTip", "pSelected", "pIndex", "ValueIndexed",
+                                              "pValueIndexed", "ValueDefault"));
+    struct PropertyCase {
+        const char* name;
+        bool found;
+        const char* value;
+        const char* attributes;
+    };
+    const PropertyCase cases[] = {
+        {"Name", true, "W", ""},
+        {"NameSpace", true, "Custom", ""},
+        {"ToolTip", true, "The width", ""},
+        {"pSelected", true, "Sel\tA", ""},
+        {"ValueIndexed", true, "10", "Index=0"},
+        {"pValueIndexed", true, "A", "Index=1"},
+        {"Description", false, "", ""},
+    };
+    for (const PropertyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gcstring value = "stale", attributes = "stale";
+        EXPECT_EQ(node.GetProperty(c.name, value, attributes), c.found);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(attributes, c.attributes);
+    }
+}
+
+TEST(Load, NodesAreFoundByNameWithOrWithoutANameSpacePrefix) {
+    Device dev("<Integer Name=\"W\"><Value>1</Value></Integer>");
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {{"W", true},         {"Std::W", true}, {"Cust::W", true}, {"w", false},
+                          {"Other::W", false}, {"Std::", false}, {"", false},       {"Cust::Missing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        INode* node = dev.ref._GetNode(c.name);
+        EXPECT_EQ(node, c.found ? &dev.Node("W") : nullptr);
+        EXPECT_EQ(dev.ref._Ptr->GetNode(c.name), node);
     }
 }
 

@@ -1,6 +1,7 @@
 // Registers through the port: addresses, lengths, byte order, sign, bit fields, floats, strings.
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "EngineTestSupport.h"
 
@@ -319,6 +320,47 @@ TEST(StructReg, EntriesOfAWriteOnlyRegisterKeepEachOthersBits) {
     EXPECT_EQ(dev.port.Get32(0x30), 0x4200u);
 }
 
+// Bit fields of one 8-byte register: the first on bit 0, the last on bit 63, the others on the
+// bits between, taken again when there are more fields than bits.
+std::string FieldsAtOneAddress(int count) {
+    std::string body;
+    for (int k = 0; k < count; ++k) {
+        const int bit = k == count - 1 ? 63 : k % 63;
+        body += "<MaskedIntReg Name=\"B" + std::to_string(k) +
+                "\"><Address>0x40</Address><Length>8</Length><AccessMode>RW</AccessMode>"
+                "<pPort>Device</pPort><Bit>" +
+                std::to_string(bit) + "</Bit></MaskedIntReg>\n";
+    }
+    return body + "<Integer Name=\"View\"><pValue>B" + std::to_string(count - 1) + "</pValue></Integer>\n";
+}
+
+struct ChangeCounter {
+    void OnChange(INode*) { ++changes; }
+    int changes = 0;
+};
+
+TEST(MaskedIntReg, EveryFieldAtOneAddressSeesTheOthersWrites) {
+    for (int count : {2, 64, 65, 300}) {
+        SCOPED_TRACE(testing::Message() << count << " fields");
+        Device dev(FieldsAtOneAddress(count));
+        const std::string first = "B0", last = "B" + std::to_string(count - 1);
+        for (int k = 0; k < count; ++k)
+            EXPECT_EQ(dev.Get<IInteger>(("B" + std::to_string(k)).c_str()).GetValue(), 0);
+        auto& view = dev.Get<IInteger>("View");
+        EXPECT_EQ(view.GetValue(), 0);
+        ChangeCounter viewChanges;
+        Register(&dev.Node("View"), viewChanges, &ChangeCounter::OnChange);
+
+        dev.Get<IInteger>(first.c_str()).SetValue(1);
+        EXPECT_EQ(viewChanges.changes, 1);
+        // The last field writes back what the register holds now, not what it cached before.
+        dev.Get<IInteger>(last.c_str()).SetValue(1);
+        EXPECT_EQ(GetBytes(dev.port, 0x40, 8, false), 0x8000000000000001ull);
+        EXPECT_EQ(dev.Get<IInteger>(first.c_str()).GetValue(), 1);
+        EXPECT_EQ(view.GetValue(), 1);
+    }
+}
+
 struct FloatCase {
     int length;
     bool bigEndian;
@@ -417,6 +459,12 @@ TEST(Register, GetAndSetMoveRawBytes) {
     EXPECT_EQ(std::memcmp(back, bytes, 4), 0);
     EXPECT_EQ(reg.GetLength(), 4);
     EXPECT_EQ(reg.GetAddress(), 0x60);
+    // A shorter write leaves the rest of the register as the device has it.
+    const uint8_t head[2] = {9, 8};
+    reg.Set(head, 2);
+    dev.port.memory[0x62] = 7;
+    reg.Get(back, 4);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{9, 8, 7, 4}));
 
     uint8_t large[5] = {};
     EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { reg.Get(large, 5); }), HasSubstr("'Blob'"));
@@ -457,6 +505,12 @@ TEST(Register, PortErrorsReachTheCaller) {
     Raised<GenICam::RuntimeException>([&] { far.GetValue(); });
     Raised<GenICam::RuntimeException>([&] { far.SetValue(1); });
     // Nothing wrong was cached by the failed read.
+    dev.port.memory.resize(0x100004);
+    dev.port.Put32(0x100000, 9);
+    EXPECT_EQ(far.GetValue(), 9);
+    // Nor does a failed read past the cache leave anything behind.
+    dev.port.memory.resize(0x100000);
+    Raised<GenICam::RuntimeException>([&] { far.GetValue(false, true); });
     dev.port.memory.resize(0x100004);
     dev.port.Put32(0x100000, 9);
     EXPECT_EQ(far.GetValue(), 9);

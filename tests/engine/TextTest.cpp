@@ -102,9 +102,9 @@ TEST(Text, FromStringOfEveryKind) {
 
 TEST(Text, FromStringRejectsMalformedText) {
     const ShowCase cases[] = {
-        {"Dec", "abc"},      {"Dec", "12abc"},     {"Dec", ""},       {"Dec", "99999999999999999999"},
-        {"Ip", "300.1.1.1"}, {"Fixed", "pi"},      {"Flag", "maybe"}, {"Mode", "Bright"},
-        {"Blob", "0x0102"},  {"Blob", "0xGG0102"},
+        {"Dec", "abc"},      {"Dec", "12abc"},    {"Dec", ""},        {"Dec", "99999999999999999999"},
+        {"Ip", "300.1.1.1"}, {"Ip", "1.2.3.256"}, {"Fixed", "pi"},    {"Fixed", "1.5x"},
+        {"Flag", "maybe"},   {"Mode", "Bright"},  {"Blob", "0x0102"}, {"Blob", "0xGG0102"},
     };
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.node << " <- '" << c.text << "'");

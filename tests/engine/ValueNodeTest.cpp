@@ -1,5 +1,8 @@
 // Integer and Float with an index, Boolean, Command and String.
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 
@@ -30,6 +33,12 @@ const char* const kIndexed = R"(
 </Float>
 <Integer Name="NoDefault"><pIndex>Sel</pIndex><ValueIndexed Index="0">1</ValueIndexed></Integer>
 )";
+
+// The names of the nodes whose change callbacks fired, in order.
+struct Notified {
+    void On(INode* node) { names.push_back(node->GetName().c_str()); }
+    std::vector<std::string> names;
+};
 
 struct IndexCase {
     int64_t index;
@@ -65,11 +74,84 @@ TEST(IndexedValue, WritesGoToTheChosenNodeOnly) {
     EXPECT_EQ(picked.GetValue(), 10);
 }
 
+TEST(IndexedValue, ChangeOfTheChosenNodeReachesTheIndexedNode) {
+    struct Case {
+        const char* target;
+        const char* indexed;
+    };
+    for (Case c : {Case{"Third", "Picked"}, Case{"ThirdF", "PickedF"}}) {
+        SCOPED_TRACE(c.indexed);
+        Device dev(kIndexed);
+        dev.Get<IInteger>("Sel").SetValue(2);
+        auto& indexed = dev.Get<IValue>(c.indexed);
+        EXPECT_EQ(indexed.ToString(), "0");
+        Notified notified;
+        Register(&dev.Node(c.indexed), notified, &Notified::On);
+        dev.Get<IValue>(c.target).FromString("12");
+        EXPECT_THAT(notified.names, ::testing::ElementsAre(c.indexed));
+        EXPECT_EQ(indexed.ToString(), "12");
+        // The device changes the register behind the chosen node.
+        dev.port.memory.assign(dev.port.memory.size(), 0);
+        dev.Node(c.target).InvalidateNode();
+        EXPECT_EQ(indexed.ToString(), "0");
+    }
+}
+
 TEST(IndexedValue, MissingIndexWithoutDefaultRaises) {
     Device dev(kIndexed);
     dev.Get<IInteger>("Sel").SetValue(4);
     EXPECT_THAT(Raised<GenICam::GenericException>([&] { dev.Get<IInteger>("NoDefault").GetValue(); }),
                 HasSubstr("'NoDefault'"));
+}
+
+TEST(ValueCopy, WritesReachTheValueAndEveryCopyReadsComeFromTheValue) {
+    Device dev(R"(
+<IntReg Name="R1"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<IntReg Name="R2"><Address>4</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<IntReg Name="R3"><Address>8</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<Integer Name="Both"><pValue>R1</pValue><pValueCopy>R2</pValueCopy><pValueCopy>R3</pValueCopy></Integer>
+<FloatReg Name="F1"><Address>16</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></FloatReg>
+<FloatReg Name="F2"><Address>20</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></FloatReg>
+<Float Name="BothF"><pValue>F1</pValue><pValueCopy>F2</pValueCopy></Float>)");
+    struct Case {
+        const char* node;
+        std::vector<const char*> targets;
+    };
+    for (const Case& c : {Case{"Both", {"R1", "R2", "R3"}}, Case{"BothF", {"F1", "F2"}}}) {
+        SCOPED_TRACE(c.node);
+        auto& value = dev.Get<IValue>(c.node);
+        value.FromString("7");
+        for (const char* target : c.targets)
+            EXPECT_EQ(dev.Get<IValue>(target).ToString(), "7") << target;
+        dev.Get<IValue>(c.targets[1]).FromString("9");
+        EXPECT_EQ(value.ToString(), "7");
+    }
+}
+
+TEST(Float, OverAnIntegerRoundsToTheNearestAndRefusesWhatDoesNotFit) {
+    struct Case {
+        double value;
+        int64_t written;  // ignored when refused
+        bool refused;
+    };
+    const Case cases[] = {{2.4, 2, false},   {2.5, 3, false}, {-2.5, -3, false},
+                          {-2.6, -3, false}, {1e19, 0, true}, {std::nan(""), 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Device dev(R"(
+<IntReg Name="R"><Address>0</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Signed</Sign></IntReg>
+<Float Name="F"><pValue>R</pValue></Float>)");
+        dev.port.Put32(0, 77);
+        auto& f = dev.Get<IFloat>("F");
+        if (c.refused) {
+            // Without verification the range check does not stop it: the conversion must.
+            Raised<GenICam::OutOfRangeException>([&] { f.SetValue(c.value, false); });
+            EXPECT_EQ(dev.Get<IInteger>("R").GetValue(), 77);
+        } else {
+            f.SetValue(c.value);
+            EXPECT_EQ(dev.Get<IInteger>("R").GetValue(), c.written);
+        }
+    }
 }
 
 struct BooleanCase {
@@ -140,6 +222,34 @@ TEST(Boolean, DefaultsToOneAndZero) {
     EXPECT_EQ(dev.port.memory[0], 1);
 }
 
+TEST(EnumEntry, ValueNumericValueSymbolicAndSelfClearing) {
+    Device dev(R"(
+<Enumeration Name="Mode">
+  <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
+  <EnumEntry Name="Once"><Value>2</Value><IsSelfClearing>Yes</IsSelfClearing></EnumEntry>
+  <EnumEntry Name="Slow"><Value>-3</Value><NumericValue>0.5</NumericValue><IsSelfClearing>No</IsSelfClearing></EnumEntry>
+  <Value>0</Value>
+</Enumeration>)");
+    struct EntryCase {
+        const char* symbolic;
+        int64_t value;
+        double numericValue;
+        bool selfClearing;
+    };
+    const EntryCase cases[] = {{"Off", 0, 0.0, false}, {"Once", 2, 2.0, true}, {"Slow", -3, 0.5, false}};
+    auto& mode = dev.Get<IEnumeration>("Mode");
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.symbolic);
+        IEnumEntry* entry = mode.GetEntryByName(c.symbolic);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetSymbolic(), c.symbolic);
+        EXPECT_EQ(entry->GetValue(), c.value);
+        EXPECT_DOUBLE_EQ(entry->GetNumericValue(), c.numericValue);
+        EXPECT_EQ(entry->IsSelfClearing(), c.selfClearing);
+        EXPECT_EQ(mode.GetEntry(c.value), entry);
+    }
+}
+
 const char* const kCommands = R"(
 <IntReg Name="CmdReg"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
 <Integer Name="Code"><Value>0x55</Value></Integer>
@@ -147,6 +257,9 @@ const char* const kCommands = R"(
 <Command Name="Reset"><pValue>CmdReg</pValue><pCommandValue>Code</pCommandValue></Command>
 <IntReg Name="WoReg"><Address>4</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort></IntReg>
 <Command Name="Fire"><pValue>WoReg</pValue><CommandValue>1</CommandValue></Command>
+<Command Name="Soft"><Value>0</Value><CommandValue>1</CommandValue></Command>
+<IntReg Name="Status"><pInvalidator>Start</pInvalidator><pInvalidator>Reset</pInvalidator><pInvalidator>Soft</pInvalidator>
+  <Address>8</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>
 )";
 
 TEST(Command, ExecuteWritesTheCommandValueAndIsDoneAsksTheDevice) {
@@ -165,8 +278,18 @@ TEST(Command, ExecuteWritesTheCommandValueAndIsDoneAsksTheDevice) {
         EXPECT_FALSE(command.IsDone());
         // Every IsDone asks the device, whatever was cached by the write.
         EXPECT_EQ(dev.port.reads, reads + 2);
+        // Completion, once seen, reaches the command's dependents: the status is read anew.
+        Notified notified;
+        for (const char* name : {c.node, "Status"})
+            Register(&dev.Node(name), notified, &Notified::On);
+        EXPECT_EQ(dev.Get<IInteger>("Status").GetValue(), 0);
+        dev.port.Put32(8, 3);
+        EXPECT_FALSE(command.IsDone());
+        EXPECT_TRUE(notified.names.empty());
         dev.port.Put32(0, 0);  // the device finished
         EXPECT_TRUE(command.IsDone());
+        EXPECT_THAT(notified.names, ::testing::UnorderedElementsAre(c.node, "Status"));
+        EXPECT_EQ(dev.Get<IInteger>("Status").GetValue(), 3);
     }
 }
 
@@ -176,6 +299,21 @@ TEST(Command, WriteOnlyCommandIsDoneAfterExecute) {
     fire.Execute();
     EXPECT_EQ(dev.port.Get32(4), 1u);
     EXPECT_TRUE(fire.IsDone());
+}
+
+TEST(Command, WithAConstantValueNotifiesItsDependentsOnExecute) {
+    Device dev(kCommands);
+    auto& soft = dev.Get<ICommand>("Soft");
+    Notified notified;
+    for (const char* name : {"Soft", "Status", "Start"})
+        Register(&dev.Node(name), notified, &Notified::On);
+    EXPECT_EQ(dev.Get<IInteger>("Status").GetValue(), 0);
+    dev.port.Put32(8, 4);
+    soft.Execute();
+    EXPECT_THAT(notified.names, ::testing::UnorderedElementsAre("Soft", "Status"));
+    EXPECT_EQ(dev.Get<IInteger>("Status").GetValue(), 4);
+    EXPECT_TRUE(soft.IsDone());
+    EXPECT_EQ(dev.port.writes, 0);
 }
 
 TEST(StringNode, OwnValueOrReferenceToAStringReg) {

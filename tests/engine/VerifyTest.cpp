@@ -79,6 +79,50 @@ TEST(Verify, ReferencedLimitsFollowTheirNodes) {
     EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { width.SetValue(20); }), HasSubstr("Inc 16"));
     width.SetValue(32);
     EXPECT_EQ(width.GetValue(), 32);
+    dev.Get<IInteger>("WidthInc").SetValue(2);
+    EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { width.SetValue(33); }), HasSubstr("Inc 2"));
+    width.SetValue(34);
+    EXPECT_EQ(width.GetValue(), 34);
+}
+
+// Counts the change callbacks of one node.
+struct Counter {
+    void On(INode*) { ++calls; }
+    int calls = 0;
+};
+
+TEST(Verify, ImposedLimitsOnlyNarrowTheRangeAndAreAnnounced) {
+    Device dev(std::string(kWidthConstant) + R"(
+<Float Name="Gain"><pValue>GainReg</pValue><Min>0.5</Min><Max>10</Max></Float>
+<FloatReg Name="GainReg"><Address>8</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></FloatReg>)");
+    auto& width = dev.Get<IInteger>("Width");
+    Counter widthChanges;
+    Register(&dev.Node("Width"), widthChanges, &Counter::On);
+    width.ImposeMin(32);
+    width.ImposeMax(8192);  // wider than the description's: no effect
+    EXPECT_EQ(widthChanges.calls, 2);
+    EXPECT_EQ(width.GetMin(), 32);
+    EXPECT_EQ(width.GetMax(), 4096);
+    width.ImposeMax(1024);
+    EXPECT_EQ(width.GetMax(), 1024);
+    EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { width.SetValue(16); }), HasSubstr("Min 32"));
+    EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { width.SetValue(2048); }), HasSubstr("Max 1024"));
+    width.SetValue(1024);
+
+    auto& gain = dev.Get<IFloat>("Gain");
+    Counter gainChanges;
+    Register(&dev.Node("Gain"), gainChanges, &Counter::On);
+    gain.ImposeMin(0.25);
+    gain.ImposeMax(4.0);
+    EXPECT_EQ(gainChanges.calls, 2);
+    EXPECT_EQ(gain.GetMin(), 0.5);
+    EXPECT_EQ(gain.GetMax(), 4.0);
+    gain.ImposeMin(1.0);
+    EXPECT_EQ(gain.GetMin(), 1.0);
+    EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { gain.SetValue(0.75); }), HasSubstr("'Gain'"));
+    EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { gain.SetValue(5.0); }), HasSubstr("'Gain'"));
+    gain.SetValue(4.0);
+    EXPECT_EQ(gain.GetValue(), 4.0);
 }
 
 TEST(Verify, RegisterRangeComesFromItsWidthAndSign) {

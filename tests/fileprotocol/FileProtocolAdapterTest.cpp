@@ -89,6 +89,22 @@ TEST_F(FileProtocolAdapterTest, ReadsFromAnOffsetAndStopsAtTheEndOfTheFile) {
     EXPECT_EQ(ReadFile("ReadOnlyFile", 0, 64), device.Text(1));
 }
 
+TEST_F(FileProtocolAdapterTest, ADeviceThatClaimsMoreThanAskedMovesOnlyWhatWasAsked) {
+    // The device claims 4 bytes more than it moved with every piece.
+    device.claimsExtra = 4;
+    for (std::streamsize length : {std::streamsize(10), std::streamsize(16), std::streamsize(40)}) {
+        SCOPED_TRACE(length);
+        std::string written = Pattern(static_cast<size_t>(length));
+        EXPECT_EQ(WriteFile("UserFile", written), length);
+        EXPECT_EQ(device.Text(0), written);
+        std::string text(static_cast<size_t>(length) + 8, '#');
+        ASSERT_TRUE(adapter.openFile("UserFile", std::ios::in));
+        EXPECT_EQ(adapter.read(&text[0], 0, length, "UserFile"), length);
+        ASSERT_TRUE(adapter.closeFile("UserFile"));
+        EXPECT_EQ(text, written + "########");
+    }
+}
+
 TEST_F(FileProtocolAdapterTest, OpensOnlyWhatTheDeviceAndTheDescriptionAllow) {
     struct Case {
         const char* file;
@@ -207,6 +223,49 @@ TEST_F(LimitedAccessLengthTest, PiecesNeverExceedFileAccessLengthsMaximum) {
     EXPECT_EQ(Count(FileDevice::kWrite), 7);
     EXPECT_EQ(ReadFile("UserFile", 0, 40), text);
     EXPECT_EQ(device.Text(0), text);
+}
+
+TEST(FileProtocolAdapterPadding, PiecesArePaddedWithZerosToWholeWordsWhereTheBufferHasRoom) {
+    struct Case {
+        int64_t bufferLength;
+        int64_t maxAccessLength;
+        size_t size;
+        std::vector<size_t> pieces;   // bytes of the file in each piece
+        std::vector<size_t> written;  // bytes written to the buffer for each piece
+    };
+    const Case cases[] = {
+        {16, 0x7FFFFFFF, 5, {5}, {8}},
+        {16, 0x7FFFFFFF, 16, {16}, {16}},
+        {16, 0x7FFFFFFF, 21, {16, 5}, {16, 8}},
+        {16, 6, 13, {6, 6, 1}, {8, 8, 4}},
+        {18, 0x7FFFFFFF, 17, {17}, {17}},  // no room for a whole last word
+        {18, 0x7FFFFFFF, 31, {18, 13}, {18, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bufferLength << " " << c.maxAccessLength << " " << c.size);
+        FileDevice device(c.bufferLength);
+        CNodeMapRef ref;
+        ref._LoadXMLFromString(LxTest::FileDeviceXml(c.bufferLength, c.maxAccessLength).c_str());
+        ASSERT_TRUE(ref._Connect(&device));
+        FileProtocolAdapter adapter;
+        ASSERT_TRUE(adapter.attach(ref._Ptr));
+        // What the buffer held before must not show through the padding.
+        std::fill_n(device.memory.begin() + FileDevice::kBuffer, c.bufferLength, uint8_t(0xEE));
+        std::string text = Pattern(c.size);
+        ASSERT_TRUE(adapter.openFile("UserFile", std::ios::out));
+        EXPECT_EQ(adapter.write(text.data(), 0, static_cast<std::streamsize>(c.size), "UserFile"),
+                  static_cast<std::streamsize>(c.size));
+        ASSERT_TRUE(adapter.closeFile("UserFile"));
+        EXPECT_EQ(device.Text(0), text);
+        ASSERT_EQ(device.bufferWrites.size(), c.pieces.size());
+        size_t at = 0;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            std::vector<uint8_t> expected(text.begin() + at, text.begin() + at + c.pieces[i]);
+            expected.resize(c.written[i], 0);
+            EXPECT_EQ(device.bufferWrites[i], expected) << "piece " << i;
+            at += c.pieces[i];
+        }
+    }
 }
 
 TEST(FileProtocolAdapterAttach, NeedsEveryFeatureWithItsInterface) {

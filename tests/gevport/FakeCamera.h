@@ -60,18 +60,7 @@ public:
             skip = true;
             return false;
         }
-        m_lock = ::open("/tmp/lxgenicam-fake-gv-camera.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        const auto lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
-            if (std::chrono::steady_clock::now() > lockDeadline) {
-                why = "another program kept the fake camera for two minutes";
-                skip = true;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (PortTaken()) {
-            why = "something else already listens on 127.0.0.1:3956";
+        if (!Reserve(why)) {
             skip = true;
             return false;
         }
@@ -101,6 +90,26 @@ public:
         }
         why = "the fake camera does not answer";
         return false;
+    }
+
+    // Takes the machine's one place for a fake camera and leaves it empty, so that nothing answers
+    // on 127.0.0.1:3956 while this object lives. False with the reason when the place cannot be
+    // had (held too long by another program, or the port used by something else).
+    bool Reserve(std::string& why) {
+        m_lock = ::open("/tmp/lxgenicam-fake-gv-camera.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const auto lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > lockDeadline) {
+                why = "another program kept the fake camera for two minutes";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (PortTaken()) {
+            why = "something else already listens on 127.0.0.1:3956";
+            return false;
+        }
+        return true;
     }
 
     // Ends the camera at once, as a device that is switched off.

@@ -136,6 +136,14 @@ TEST(SettingsFile, EveryValueSurvivesAsOneLineOfUtf8Text) {
     EXPECT_TRUE(closed.IsOK()) << Message(closed);
 }
 
+// The thread sanitizer shadows every byte the process touches, so resident sizes say nothing of
+// what the code under test holds there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kResidentSizeMeansSomething = false;
+#else
+constexpr bool kResidentSizeMeansSomething = true;
+#endif
+
 long PeakResidentKilobytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -208,7 +216,9 @@ TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
         FileInputStream input(path);
         QoUtilsLib::Result closed;
         EXPECT_EQ(ReadRecords(input, &closed), row.records);
-        EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "more than the line limit was held";
+        if (kResidentSizeMeansSomething) {
+            EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "more than the line limit was held";
+        }
         EXPECT_EQ(input.GetProblems(), row.problems);
         if (row.problems.empty()) {
             EXPECT_TRUE(closed.IsOK()) << Message(closed);

@@ -79,6 +79,14 @@ const char kSelectorXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
   <Boolean Name="FlagSelector"><Value>1</Value><pSelected>Locked</pSelected></Boolean>
   <Integer Name="Locked"><Value>0</Value></Integer>
 
+  <Integer Name="GoneAvailable"><Value>0</Value></Integer>
+  <Integer Name="GoneSelector">
+    <pIsAvailable>GoneAvailable</pIsAvailable>
+    <Value>0</Value><Min>0</Min><Max>3</Max>
+    <pSelected>Gone</pSelected>
+  </Integer>
+  <Integer Name="Gone"><Value>0</Value></Integer>
+
   <Integer Name="WideSelector">
     <Value>0</Value><Min>0</Min><Max>1000000000000</Max>
     <pSelected>Wide</pSelected>
@@ -205,6 +213,18 @@ TEST_F(SelectorSetTest, RestorePutsBackTheValuesFoundAtConstruction) {
     EXPECT_EQ(Value("GainSelector"), "Blue");
     EXPECT_EQ(Value("LineSelector"), "1");
     EXPECT_FALSE(set.SetNext()) << "a restore ends the walk";
+}
+
+TEST_F(SelectorSetTest, ASelectorThatCannotBeReadHasNothingToPutBack) {
+    std::unique_ptr<CSelectorSet> set;
+    ASSERT_NO_THROW(set.reset(new CSelectorSet(Node("Gone"))));
+    EXPECT_TRUE(set->SetFirst());
+    EXPECT_FALSE(set->SetNext());
+    // Available later and changed: Restore leaves it as it is.
+    Set("GoneAvailable", "1");
+    Set("GoneSelector", "3");
+    EXPECT_NO_THROW(set->Restore());
+    EXPECT_EQ(Value("GoneSelector"), "3");
 }
 
 TEST_F(SelectorSetTest, RestorePutsTheOuterSelectorBackFirst) {

@@ -53,6 +53,10 @@ public:
 
     void Write(const void* buffer, int64_t address, int64_t length) override {
         MemoryPort::Write(buffer, address, length);
+        if (address == kBuffer) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+            bufferWrites.emplace_back(bytes, bytes + length);
+        }
         if (address <= kExecute && address + length >= kExecute + 4 && Get32(kExecute) == 1) {
             Execute();
             // The command reads back as busy busyReads times, then clears.
@@ -91,8 +95,12 @@ public:
     int dataOperationsBeforeFailure = -1;
     // The status to report for an operation made to fail.
     uint32_t failureStatus = kFailure;
+    // Bytes a read or write reports beyond those it moved.
+    uint32_t claimsExtra = 0;
     int busyReads = 0;
     int executeReads = 0;
+    // The bytes of every write to the file access buffer, in order.
+    std::vector<std::vector<uint8_t>> bufferWrites;
 
 private:
     void Finish(uint32_t status, uint32_t result = 0) {
@@ -141,13 +149,13 @@ private:
                     uint64_t count =
                         offset >= file.data.size() ? 0 : std::min(length, file.data.size() - offset);
                     std::memcpy(window, file.data.data() + offset, count);
-                    return Finish(kSuccess, static_cast<uint32_t>(count));
+                    return Finish(kSuccess, static_cast<uint32_t>(count) + claimsExtra);
                 }
                 uint64_t count = offset >= file.capacity ? 0 : std::min(length, file.capacity - offset);
                 if (file.data.size() < offset + count)
                     file.data.resize(offset + count);
                 std::memcpy(file.data.data() + offset, window, count);
-                return Finish(kSuccess, static_cast<uint32_t>(count));
+                return Finish(kSuccess, static_cast<uint32_t>(count) + claimsExtra);
             }
             default:
                 return Finish(kFailure);

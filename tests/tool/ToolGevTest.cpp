@@ -65,8 +65,12 @@ TEST_F(ToolGevTest, CameraThatStopsAnsweringGivesATimeout) {
     EXPECT_LT(seconds, 30) << "the tool must not hang on a silent camera";
 }
 
-// Runs under the camera lock with no camera started: nothing answers on 127.0.0.1.
+// Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.
 TEST(ToolGevAddressTest, NoCameraAtTheAddress) {
+    GevTest::FakeCamera emptyPlace;
+    std::string why;
+    if (!emptyPlace.Reserve(why))
+        GTEST_SKIP() << why;
     const LxTest::ToolRun run = LxTest::RunTool({"--gev", "127.0.0.1", "get", "Width"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot open the GigE Vision device 127.0.0.1"), std::string::npos) << run.err;

@@ -749,6 +749,7 @@ std::unique_ptr<NodeMap> LoadNodeMap(std::string text, const std::string& device
     map->Reserve(elements * 2);
     Builder builder(*map, linker, *map->Source(), elements * 2);
     builder.CreateAll(root, 0);
+    map->IndexNodes();
     builder.LinkAll();
     map->Finish();
     return map;

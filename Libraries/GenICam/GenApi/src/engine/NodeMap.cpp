@@ -27,9 +27,6 @@ NodeMap::~NodeMap() {
 
 void NodeMap::Reserve(size_t count) {
     m_nodes.reserve(count);
-    m_states.reserve(count);
-    if (count * 2 > m_index.size())
-        GrowIndex(count * 2);
 }
 
 uint32_t NodeMap::HashOf(std::string_view name) {
@@ -95,24 +92,30 @@ void* NodeMap::Allocate(size_t size, size_t align) {
 }
 
 Node* NodeMap::Add(NodePtr node) {
-    std::string_view name(node->Name());
-    // At most half the slots in use keeps the probes short.
-    if ((m_nodes.size() + 1) * 2 > m_index.size())
-        GrowIndex((m_nodes.size() + 1) * 2);
-    const uint32_t hash = HashOf(name);
-    size_t at = hash & m_indexMask;
-    for (; m_index[at].node; at = (at + 1) & m_indexMask) {
-        const Slot& slot = m_index[at];
-        if (slot.hash == hash && slot.length == name.size() &&
-            std::memcmp(slot.name, name.data(), name.size()) == 0)
-            Throw<GenICam::PropertyException>(
-                FormatText("Node '%s' is defined more than once", node->Name()));
-    }
     Node* added = node.get();
-    m_index[at] = Slot{added, name.data(), hash, static_cast<uint32_t>(name.size())};
     m_nodes.push_back(std::move(node));
-    m_states.emplace_back();
     return added;
+}
+
+void NodeMap::IndexNodes() {
+    // Sized once for the nodes there are: a guess made before creating them misses the entries of
+    // enumerations and StructRegs and the nodes inside Groups, and growing moves every state and
+    // rehashes every name. At most half the slots in use keeps the probes short.
+    GrowIndex(m_nodes.size() * 2);
+    for (const NodePtr& node : m_nodes) {
+        const std::string_view name(node->Name());
+        const uint32_t hash = HashOf(name);
+        size_t at = hash & m_indexMask;
+        for (; m_index[at].node; at = (at + 1) & m_indexMask) {
+            const Slot& slot = m_index[at];
+            if (slot.hash == hash && slot.length == name.size() &&
+                std::memcmp(slot.name, name.data(), name.size()) == 0)
+                Throw<GenICam::PropertyException>(
+                    FormatText("Node '%s' is defined more than once", node->Name()));
+        }
+        m_index[at] = Slot{node.get(), name.data(), hash, static_cast<uint32_t>(name.size())};
+    }
+    m_states.resize(m_nodes.size());
 }
 
 Node* NodeMap::Find(std::string_view name) const {
@@ -270,8 +273,7 @@ void GroupByFirst(std::vector<Pair>& pairs) {
 }
 
 // Entries ordered by dependent, for the lists that received entries out of node order (selected
-// nodes, registers at the same address): an insertion sort moves the few, a long list in disorder
-// is sorted.
+// nodes): an insertion sort moves the few, a long list in disorder is sorted.
 void SortEntries(uint32_t* first, uint32_t* last) {
     uint32_t* at = first == last ? last : first + 1;
     while (at != last && (at[-1] >> kRoleBits) <= (*at >> kRoleBits))
@@ -412,23 +414,27 @@ void NodeMap::Finish() {
     std::vector<Edge>().swap(m_listedInvalidators);
     std::vector<Edge>().swap(m_listedSelected);
 
-    // Registers at the same constant address of the same port see each other's writes.
+    // Registers at the same constant address of the same port see each other's writes: they
+    // share one shadow and form a ring that invalidation follows (see CollectClosure). Edges
+    // between every pair would grow with the square of the group, 992 for a StructReg of 32 bits.
     if (locations.size() >= 2) {
         ChainLocations(locations);
+        std::vector<uint32_t> group;
         for (const Location& first : locations) {
-            if (first.size < 2 || first.size > 64)
+            if (first.size < 2)
                 continue;
             auto shadow = std::make_shared<std::vector<uint8_t>>();
+            group.clear();
             for (uint32_t a = static_cast<uint32_t>(&first - locations.data()); a != kNone;
                  a = locations[a].next) {
                 m_nodes[locations[a].reg]->ShareWrites(shadow);
-                start[locations[a].reg + 2] += first.size - 1;
-                outOfOrder[locations[a].reg] = 1;
-                for (uint32_t b = static_cast<uint32_t>(&first - locations.data()); b != kNone;
-                     b = locations[b].next)
-                    if (b != a)
-                        edges.push_back({locations[a].reg, locations[b].reg << kRoleBits});
+                group.push_back(locations[a].reg);
             }
+            if (m_sharingNext.empty())
+                m_sharingNext.assign(count, kNone);
+            std::sort(group.begin(), group.end());
+            for (size_t at = 0; at < group.size(); ++at)
+                m_sharingNext[group[at]] = group[(at + 1) % group.size()];
         }
     }
 
@@ -624,12 +630,22 @@ void NodeMap::CollectClosure(Node* origin, std::vector<Node*>& closure) const {
     closure.push_back(origin);
     m_states[origin->Id()].visitMark = mark;
     for (size_t i = 0; i < closure.size(); ++i) {
-        for (Node* dependent : closure[i]->Dependents()) {
+        Node* node = closure[i];
+        for (Node* dependent : node->Dependents()) {
             NodeState& state = m_states[dependent->Id()];
             if (state.visitMark == mark)
                 continue;
             state.visitMark = mark;
             closure.push_back(dependent);
+        }
+        // The next register of the ring at the node's address brings in the whole ring.
+        if (!m_sharingNext.empty() && m_sharingNext[node->Id()] != kNone) {
+            Node* next = m_nodes[m_sharingNext[node->Id()]].get();
+            NodeState& state = m_states[next->Id()];
+            if (state.visitMark != mark) {
+                state.visitMark = mark;
+                closure.push_back(next);
+            }
         }
     }
 }

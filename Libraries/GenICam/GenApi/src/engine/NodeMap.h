@@ -53,6 +53,8 @@ public:
         return std::unique_ptr<T, NodeDelete>(new (place) T(std::forward<Args>(args)...));
     }
     Node* Add(NodePtr node);
+    // Once every node is created, before linking: the name index and the store of states.
+    void IndexNodes();
     Node* Find(std::string_view name) const;
     uint32_t NextId() const { return static_cast<uint32_t>(m_nodes.size()); }
     // Keeps a text alive as long as the node map (names made up by the loader).
@@ -124,6 +126,9 @@ private:
     std::vector<Node*> m_invalidatorsFlat, m_selectedFlat;
     std::vector<Node*> m_dependentsFlat;  // every node's dependents, see Node::Dependents
     std::vector<Node*> m_selectingFlat;
+    // For each register that shares its constant address and port with others, the next of them
+    // by id, the last leading back to the first; empty when no register shares an address.
+    std::vector<uint32_t> m_sharingNext;
 
     mutable CLock m_lock;
     mutable int m_depth = 0;
