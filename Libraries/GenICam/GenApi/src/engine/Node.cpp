@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 
 namespace GenApi {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/Node.h"
 #include "engine/NodeMap.h"
 #include "engine/NumberType.h"

@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <cstring>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 
 namespace GenApi {

@@ -1,6 +1,6 @@
 #include "engine/nodes/Category.h"
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 
 namespace GenApi {
 namespace Impl {

@@ -1,6 +1,6 @@
 #include "engine/nodes/Command.h"
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 
 namespace GenApi {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 
 namespace GenApi {
 namespace Impl {

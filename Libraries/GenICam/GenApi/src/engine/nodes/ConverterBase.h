@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/nodes/FormulaContext.h"
 
 namespace GenApi {

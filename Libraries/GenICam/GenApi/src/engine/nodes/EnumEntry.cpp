@@ -1,6 +1,6 @@
 #include "engine/nodes/EnumEntry.h"
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 
 namespace GenApi {
 namespace Impl {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 
 namespace GenApi {

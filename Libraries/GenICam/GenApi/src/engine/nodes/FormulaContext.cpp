@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 
 namespace GenApi {
 namespace Impl {

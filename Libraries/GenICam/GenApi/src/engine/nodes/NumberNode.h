@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 #include "engine/NumberType.h"
 #include "engine/faces/FloatFeature.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 #include "engine/nodes/Port.h"
 

@@ -10,7 +10,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/Elements.h"
+#include "engine/load/Elements.h"
 #include "engine/Node.h"
 #include "formula/Formula.h"
 

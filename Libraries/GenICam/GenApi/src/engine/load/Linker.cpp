@@ -1,4 +1,4 @@
-#include "engine/Linker.h"
+#include "engine/load/Linker.h"
 
 #include <cstring>
 #include <mutex>

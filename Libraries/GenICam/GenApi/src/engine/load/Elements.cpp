@@ -1,4 +1,4 @@
-#include "engine/Elements.h"
+#include "engine/load/Elements.h"
 
 #include <cstring>
 
