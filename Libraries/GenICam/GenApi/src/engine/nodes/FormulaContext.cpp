@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/load/FormulaTemplate.h"
 #include "engine/load/Linker.h"
 
 namespace GenApi {
@@ -12,9 +13,9 @@ namespace {
 
 using Variable = FormulaContext::Variable;
 using Declaration = FormulaContext::Declaration;
-using Identifier = Linker::FormulaTemplate::Identifier;
-using Member = Linker::FormulaTemplate::Member;
-using Special = Linker::FormulaTemplate::Special;
+using Identifier = FormulaTemplate::Identifier;
+using Member = FormulaTemplate::Member;
+using Special = FormulaTemplate::Special;
 
 // Feeds a formula with the values of its variables at evaluation time.
 class VariableReader : public FormulaVariables {
@@ -119,7 +120,7 @@ bool FormulaContext::ReadElement(Node* node, const pugi::xml_node& element, Link
         linker.Fail(node, element.name(), "the element has no Name attribute");
     declaration.name = label;
     declaration.length = static_cast<uint32_t>(std::strlen(label));
-    declaration.head = Linker::FormulaTemplate::Head(label, declaration.length);
+    declaration.head = FormulaTemplate::Head(label, declaration.length);
     declaration.node = nullptr;
     declaration.text = nullptr;
     if (declaration.kind == Declaration::Variable) {
@@ -144,7 +145,7 @@ public:
         if (!text)
             m_linker.Fail(m_owner, element, "the formula is missing");
         const size_t visible = m_context.expressions.size();
-        std::shared_ptr<const Linker::FormulaTemplate> shared = m_linker.Template(text, m_mode);
+        std::shared_ptr<const FormulaTemplate> shared = FormulaTemplate::Compiled(text, m_mode);
         bound.first = static_cast<uint32_t>(m_context.variables.size());
         bool complete = shared->valid;
         for (const Identifier& identifier : shared->identifiers) {
@@ -185,7 +186,7 @@ private:
 
     static int Resolve(void* context, const char* name, size_t length) {
         Retry& retry = *static_cast<Retry*>(context);
-        const Identifier identifier = Linker::FormulaTemplate::Describe(retry.text, name, length);
+        const Identifier identifier = FormulaTemplate::Describe(retry.text, name, length);
         if (!retry.binder->Add(name, identifier, retry.allowTo, retry.allowFrom, retry.visible))
             return -1;
         return static_cast<int>(retry.binder->m_context.variables.size() - 1);
