@@ -12,7 +12,7 @@
 #include <zip.h>
 
 #include "engine/Errors.h"
-#include "engine/load/Linker.h"
+#include "engine/load/LoadNodeMap.h"
 #include "engine/NodeMap.h"
 
 namespace GenApi {

@@ -11,6 +11,7 @@
 
 #include "engine/Node.h"
 #include "engine/load/Elements.h"
+#include "engine/load/NodeRecords.h"
 
 namespace GenApi {
 namespace Impl {
@@ -18,14 +19,15 @@ namespace Impl {
 class NodeMap;
 class PortNode;
 
-// Turns a description into a linked node map; every failure is a GenericException. The node
-// map keeps the text: the document is parsed in place and node texts point into it.
-std::unique_ptr<NodeMap> LoadNodeMap(std::string text, const std::string& deviceName, bool suppressStrings);
-
-// Reads element texts and resolves references while the nodes are linked.
+// Links the nodes read from a description: each node reads its elements through the linker,
+// which turns texts into values, resolves references to nodes and reports flaws naming the
+// node and the element; formulas are compiled once every node has read its elements.
 class Linker {
 public:
     Linker(NodeMap& map, bool suppressStrings) : m_map(map), m_suppressStrings(suppressStrings) {}
+
+    // Every node reads its elements and checks them; then formulas are bound.
+    void LinkAll(const NodeRecords& records);
 
     NodeMap& Map() { return m_map; }
     // The element being read, named once by the loader.
