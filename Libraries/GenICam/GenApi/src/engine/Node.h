@@ -234,6 +234,12 @@ protected:
     NodeSpan m_dependents;
 };
 
+// Nodes live in the node map's blocks and die with it: the owner only runs the destructor.
+struct NodeDelete {
+    void operator()(Node* node) const { node->~Node(); }
+};
+using NodePtr = std::unique_ptr<Node, NodeDelete>;
+
 // A node with a value: the IValue half shared by every value kind.
 class ValueNode : public Node, public virtual IValue {
 public:

@@ -12,17 +12,12 @@
 #include "GenApi/INodeMap.h"
 #include "GenApi/Synch.h"
 #include "engine/Node.h"
+#include "engine/load/DependencyGraph.h"
 
 namespace GenApi {
 namespace Impl {
 
 class PortNode;
-
-// Nodes live in the node map's blocks and die with it: the owner only runs the destructor.
-struct NodeDelete {
-    void operator()(Node* node) const { node->~Node(); }
-};
-using NodePtr = std::unique_ptr<Node, NodeDelete>;
 
 // A loaded description: the node graph, its store of changing state and its lock.
 class NodeMap : public INodeMap {
@@ -93,8 +88,6 @@ private:
     void CollectClosure(Node* origin, std::vector<Node*>& closure) const;
     void FireInside(const std::vector<Node*>& nodes) const;
     void DestroyRetiredCallbacks() const;
-    // Names the first cycle among value references; called by Finish once it knows there is one.
-    void ThrowValueCycle() const;
 
     std::string m_deviceName;
     std::unique_ptr<std::string> m_source;  // parsed in place: the document points into it
@@ -119,16 +112,7 @@ private:
     char* m_textNext = nullptr;
     size_t m_textLeft = 0;
     mutable std::vector<NodeState> m_states;
-    std::vector<Node*> m_polled;
-    // Pairs of node id and node, laid out per node by Finish.
-    using Edge = std::pair<uint32_t, Node*>;
-    std::vector<Edge> m_listedInvalidators, m_listedSelected;
-    std::vector<Node*> m_invalidatorsFlat, m_selectedFlat;
-    std::vector<Node*> m_dependentsFlat;  // every node's dependents, see Node::Dependents
-    std::vector<Node*> m_selectingFlat;
-    // For each register that shares its constant address and port with others, the next of them
-    // by id, the last leading back to the first; empty when no register shares an address.
-    std::vector<uint32_t> m_sharingNext;
+    DependencyGraph m_graph;
 
     mutable CLock m_lock;
     mutable int m_depth = 0;
