@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "QoUtilsLib/Logger.h"
-#include "engine/nodes/Port.h"
 #include "engine/NodeMap.h"
+#include "engine/load/ElementNames.h"
+#include "engine/nodes/Port.h"
 
 namespace GenApi {
 namespace Impl {

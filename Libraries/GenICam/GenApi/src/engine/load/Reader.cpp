@@ -6,6 +6,7 @@
 #include "engine/NodeKinds.h"
 #include "engine/NodeMap.h"
 #include "engine/load/Document.h"
+#include "engine/load/ElementNames.h"
 #include "engine/load/Linker.h"
 
 namespace GenApi {
