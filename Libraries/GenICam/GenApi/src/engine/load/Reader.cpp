@@ -8,6 +8,7 @@
 #include "engine/load/Document.h"
 #include "engine/load/ElementNames.h"
 #include "engine/load/Linker.h"
+#include "engine/load/NameTable.h"
 
 namespace GenApi {
 namespace Impl {
@@ -38,69 +39,39 @@ enum class Kind {
     Unknown
 };
 
+// The definitions by their element name; the deprecated kinds and those without a value of
+// their own are plain nodes.
+constexpr NameTable<Kind, 25, 256>::Entry kKindNames[] = {
+    {"Node", Kind::Plain},
+    {"Category", Kind::Category},
+    {"Integer", Kind::Integer},
+    {"IntReg", Kind::IntReg},
+    {"MaskedIntReg", Kind::MaskedIntReg},
+    {"Float", Kind::Float},
+    {"FloatReg", Kind::FloatReg},
+    {"Converter", Kind::Converter},
+    {"IntConverter", Kind::IntConverter},
+    {"SwissKnife", Kind::SwissKnife},
+    {"IntSwissKnife", Kind::IntSwissKnife},
+    {"Enumeration", Kind::Enumeration},
+    {"Boolean", Kind::Boolean},
+    {"Command", Kind::Command},
+    {"String", Kind::String},
+    {"StringReg", Kind::StringReg},
+    {"Register", Kind::Register},
+    {"Port", Kind::Port},
+    {"StructReg", Kind::StructReg},
+    {"Group", Kind::Group},
+    {"ConfRom", Kind::Plain},
+    {"IntKey", Kind::Plain},
+    {"SmartFeature", Kind::Plain},
+    {"TextDesc", Kind::Plain},
+    {"AdvFeatureLock", Kind::Plain},
+};
+constexpr NameTable<Kind, 25, 256> kKinds(kKindNames, Kind::Unknown);
+
 Kind KindOf(const char* name) {
-    switch (name[0]) {
-        case 'N':
-            return !std::strcmp(name, "Node") ? Kind::Plain : Kind::Unknown;
-        case 'C':
-            if (!std::strcmp(name, "Category"))
-                return Kind::Category;
-            if (!std::strcmp(name, "Converter"))
-                return Kind::Converter;
-            if (!std::strcmp(name, "Command"))
-                return Kind::Command;
-            if (!std::strcmp(name, "ConfRom"))
-                return Kind::Plain;
-            return Kind::Unknown;
-        case 'I':
-            if (!std::strcmp(name, "Integer"))
-                return Kind::Integer;
-            if (!std::strcmp(name, "IntReg"))
-                return Kind::IntReg;
-            if (!std::strcmp(name, "IntConverter"))
-                return Kind::IntConverter;
-            if (!std::strcmp(name, "IntSwissKnife"))
-                return Kind::IntSwissKnife;
-            if (!std::strcmp(name, "IntKey"))
-                return Kind::Plain;
-            return Kind::Unknown;
-        case 'M':
-            return !std::strcmp(name, "MaskedIntReg") ? Kind::MaskedIntReg : Kind::Unknown;
-        case 'F':
-            if (!std::strcmp(name, "Float"))
-                return Kind::Float;
-            if (!std::strcmp(name, "FloatReg"))
-                return Kind::FloatReg;
-            return Kind::Unknown;
-        case 'S':
-            if (!std::strcmp(name, "SwissKnife"))
-                return Kind::SwissKnife;
-            if (!std::strcmp(name, "String"))
-                return Kind::String;
-            if (!std::strcmp(name, "StringReg"))
-                return Kind::StringReg;
-            if (!std::strcmp(name, "StructReg"))
-                return Kind::StructReg;
-            if (!std::strcmp(name, "SmartFeature"))
-                return Kind::Plain;
-            return Kind::Unknown;
-        case 'E':
-            return !std::strcmp(name, "Enumeration") ? Kind::Enumeration : Kind::Unknown;
-        case 'B':
-            return !std::strcmp(name, "Boolean") ? Kind::Boolean : Kind::Unknown;
-        case 'R':
-            return !std::strcmp(name, "Register") ? Kind::Register : Kind::Unknown;
-        case 'P':
-            return !std::strcmp(name, "Port") ? Kind::Port : Kind::Unknown;
-        case 'G':
-            return !std::strcmp(name, "Group") ? Kind::Group : Kind::Unknown;
-        case 'T':
-            return !std::strcmp(name, "TextDesc") ? Kind::Plain : Kind::Unknown;
-        case 'A':
-            return !std::strcmp(name, "AdvFeatureLock") ? Kind::Plain : Kind::Unknown;
-        default:
-            return Kind::Unknown;
-    }
+    return kKinds.Find(name);
 }
 
 constexpr int kMaxGroupDepth = 64;
