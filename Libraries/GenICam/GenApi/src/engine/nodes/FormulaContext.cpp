@@ -223,82 +223,101 @@ private:
         return true;
     }
 
+    // What an identifier names, in this order: TO or FROM where allowed, an Expression written
+    // before, a Constant, or a pVariable and the member of it.
     bool Find(const char* name, const Identifier& identifier, bool allowTo, bool allowFrom, size_t visible,
               Variable& variable) const {
-        const size_t length = identifier.length;
         if ((identifier.special == Special::To && allowTo) ||
             (identifier.special == Special::From && allowFrom)) {
             variable.kind = identifier.special == Special::To ? Variable::To : Variable::From;
             return true;
         }
-        const SmallArray<Declaration, 3>& declarations = m_context.declarations;
-        const uint64_t head = identifier.head;
-        if (visible) {
-            size_t expression = 0;
-            for (const Declaration& declaration : declarations) {
-                if (declaration.kind != Declaration::Expression)
-                    continue;
-                if (expression >= visible)
-                    break;
-                if (SameName(declaration.name, declaration.head, declaration.length, name, head, length)) {
-                    variable.kind = Variable::Expression;
-                    variable.expression = static_cast<int32_t>(expression);
-                    return true;
-                }
-                ++expression;
-            }
-        }
-        for (size_t i = 0; m_context.m_constantCount && i < declarations.size(); ++i) {
-            const Declaration& declaration = declarations[i];
-            if (declaration.kind != Declaration::Constant ||
-                !SameName(declaration.name, declaration.head, declaration.length, name, head, length))
-                continue;
-            const char* text = declaration.text;
-            variable.kind = Variable::Constant;
-            if (m_mode == FormulaMode::Integer
-                    ? !ParseInt64(text, variable.intValue) && !ParseDouble(text, variable.floatValue)
-                    : !ParseDouble(text, variable.floatValue))
-                return false;
-            if (m_mode == FormulaMode::Integer && ParseInt64(text, variable.intValue))
-                variable.floatValue = static_cast<double>(variable.intValue);
-            else
-                variable.intValue = SaturatedInt(variable.floatValue);  // "1e30" is a valid Constant
+        if (visible && FindExpression(name, identifier, visible, variable))
             return true;
+        if (m_context.m_constantCount) {
+            const Declaration* constant =
+                FindDeclaration(Declaration::Constant, name, identifier.head, identifier.length);
+            if (constant)
+                return ReadConstant(constant->text, variable);
         }
-        for (const Declaration& declaration : declarations) {
-            if (declaration.kind != Declaration::Variable ||
-                !SameName(declaration.name, declaration.head, declaration.length, name, identifier.baseHead,
-                          identifier.baseLength))
+        const Declaration* declared =
+            FindDeclaration(Declaration::Variable, name, identifier.baseHead, identifier.baseLength);
+        return declared && ReadMember(*declared, name, identifier, variable);
+    }
+
+    // The first of the visible expressions of that name.
+    bool FindExpression(const char* name, const Identifier& identifier, size_t visible,
+                        Variable& variable) const {
+        size_t expression = 0;
+        for (const Declaration& declaration : m_context.declarations) {
+            if (declaration.kind != Declaration::Expression)
                 continue;
-            variable.node = declaration.node;
-            switch (identifier.member) {
-                case Member::None:
-                case Member::Value:
-                    variable.kind = Variable::Value;
-                    return true;
-                case Member::Min:
-                    variable.kind = Variable::Min;
-                    return true;
-                case Member::Max:
-                    variable.kind = Variable::Max;
-                    return true;
-                case Member::Inc:
-                    variable.kind = Variable::Inc;
-                    return true;
-                case Member::Entry: {
-                    variable.kind = Variable::Entry;
-                    // After "<name>.Entry.".
-                    const size_t skip = identifier.baseLength + 7;
-                    if (!declaration.node->InternalEntryValue(std::string(name + skip, length - skip),
-                                                              variable.intValue))
-                        return false;
-                    variable.floatValue = static_cast<double>(variable.intValue);
-                    return true;
-                }
-                case Member::Other:
-                    return false;
+            if (expression >= visible)
+                break;
+            if (SameName(declaration.name, declaration.head, declaration.length, name, identifier.head,
+                         identifier.length)) {
+                variable.kind = Variable::Expression;
+                variable.expression = static_cast<int32_t>(expression);
+                return true;
             }
+            ++expression;
+        }
+        return false;
+    }
+
+    const Declaration* FindDeclaration(Declaration::Kind kind, const char* name, uint64_t head,
+                                       size_t length) const {
+        for (const Declaration& declaration : m_context.declarations)
+            if (declaration.kind == kind &&
+                SameName(declaration.name, declaration.head, declaration.length, name, head, length))
+                return &declaration;
+        return nullptr;
+    }
+
+    // A Constant's text, in both number kinds; false when it is no number of the formula's mode.
+    bool ReadConstant(const char* text, Variable& variable) const {
+        variable.kind = Variable::Constant;
+        if (m_mode == FormulaMode::Integer
+                ? !ParseInt64(text, variable.intValue) && !ParseDouble(text, variable.floatValue)
+                : !ParseDouble(text, variable.floatValue))
             return false;
+        if (m_mode == FormulaMode::Integer && ParseInt64(text, variable.intValue))
+            variable.floatValue = static_cast<double>(variable.intValue);
+        else
+            variable.intValue = SaturatedInt(variable.floatValue);  // "1e30" is a valid Constant
+        return true;
+    }
+
+    // The member of a pVariable's node that the identifier names after its first '.'.
+    static bool ReadMember(const Declaration& declaration, const char* name, const Identifier& identifier,
+                           Variable& variable) {
+        variable.node = declaration.node;
+        switch (identifier.member) {
+            case Member::None:
+            case Member::Value:
+                variable.kind = Variable::Value;
+                return true;
+            case Member::Min:
+                variable.kind = Variable::Min;
+                return true;
+            case Member::Max:
+                variable.kind = Variable::Max;
+                return true;
+            case Member::Inc:
+                variable.kind = Variable::Inc;
+                return true;
+            case Member::Entry: {
+                variable.kind = Variable::Entry;
+                // After "<name>.Entry.".
+                const size_t skip = identifier.baseLength + 7;
+                if (!declaration.node->InternalEntryValue(std::string(name + skip, identifier.length - skip),
+                                                          variable.intValue))
+                    return false;
+                variable.floatValue = static_cast<double>(variable.intValue);
+                return true;
+            }
+            case Member::Other:
+                return false;
         }
         return false;
     }
