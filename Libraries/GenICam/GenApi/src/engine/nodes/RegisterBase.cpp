@@ -26,44 +26,8 @@ EAccessMode CombineWithPort(EAccessMode own, EAccessMode port) {
 
 bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
     const El id = linker.Current();
-    if (id == El::Address || id == El::pAddress) {
-        m_hasAddress = true;
-        if (id == El::Address) {
-            const uint64_t part = static_cast<uint64_t>(linker.ParseInt(this, element));
-            m_addressOverflow |= __builtin_add_overflow(m_constantAddress, part, &m_constantAddress);
-            return true;
-        }
-        NumberRef address;
-        address.SetReference(linker.Resolve(this, element));
-        m_addressRefs.push_back(address);
-        return true;
-    }
-    if (id == El::IntSwissKnife) {
-        Node* formula = linker.Inline(element);
-        if (!formula)
-            linker.Fail(this, element.name(), "the address formula could not be created");
-        NumberRef address;
-        address.SetReference(formula);
-        m_hasAddress = true;
-        m_addressRefs.push_back(address);
-        return true;
-    }
-    if (id == El::pIndex) {
-        IndexTerm term{linker.Resolve(this, element), NumberRef()};
-        pugi::xml_attribute offset = element.attribute("Offset");
-        pugi::xml_attribute pOffset = element.attribute("pOffset");
-        if (pOffset) {
-            term.offset.SetReference(linker.ResolveName(this, element.name(), pOffset.value()));
-        } else if (offset) {
-            int64_t value;
-            if (!ParseInt64(offset.value(), value))
-                linker.Fail(this, element.name(),
-                            FormatText("Offset '%s' is not an integer", offset.value()));
-            term.offset.SetConstant(value);
-        }
-        m_indexes.push_back(term);
-        return true;
-    }
+    if (id == El::Address || id == El::pAddress || id == El::IntSwissKnife || id == El::pIndex)
+        return ReadAddressPart(id, element, linker), true;
     if (id == El::Length || id == El::pLength)
         return linker.ReadNumber(m_length, this, element, false), true;
     if (id == El::AccessMode)
@@ -83,6 +47,40 @@ bool RegisterBase::ReadElement(const pugi::xml_node& element, Linker& linker) {
     if (id == El::Representation || id == El::Unit)
         return true;
     return ValueNode::ReadElement(element, linker);
+}
+
+// The address is the sum of its parts: constants, references, formulas written inline, and
+// indexes times their offsets.
+void RegisterBase::ReadAddressPart(El id, const pugi::xml_node& element, Linker& linker) {
+    if (id == El::Address) {
+        m_hasAddress = true;
+        const uint64_t part = static_cast<uint64_t>(linker.ParseInt(this, element));
+        m_addressOverflow |= __builtin_add_overflow(m_constantAddress, part, &m_constantAddress);
+        return;
+    }
+    if (id == El::pIndex) {
+        IndexTerm term{linker.Resolve(this, element), NumberRef()};
+        pugi::xml_attribute offset = element.attribute("Offset");
+        pugi::xml_attribute pOffset = element.attribute("pOffset");
+        if (pOffset) {
+            term.offset.SetReference(linker.ResolveName(this, element.name(), pOffset.value()));
+        } else if (offset) {
+            int64_t value;
+            if (!ParseInt64(offset.value(), value))
+                linker.Fail(this, element.name(),
+                            FormatText("Offset '%s' is not an integer", offset.value()));
+            term.offset.SetConstant(value);
+        }
+        m_indexes.push_back(term);
+        return;
+    }
+    Node* part = id == El::pAddress ? linker.Resolve(this, element) : linker.Inline(element);
+    if (!part)
+        linker.Fail(this, element.name(), "the address formula could not be created");
+    NumberRef address;
+    address.SetReference(part);
+    m_hasAddress = true;
+    m_addressRefs.push_back(address);
 }
 
 void RegisterBase::FinishLink(Linker& linker) {

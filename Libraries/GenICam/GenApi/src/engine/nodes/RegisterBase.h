@@ -5,6 +5,7 @@
 
 #include "GenApi/IRegister.h"
 #include "engine/Node.h"
+#include "engine/load/Elements.h"
 
 namespace GenApi {
 namespace Impl {
@@ -43,6 +44,7 @@ public:
     void ShareWrites(const std::shared_ptr<std::vector<uint8_t>>& shadow) override { m_shadow = shadow; }
 
 protected:
+    void ReadAddressPart(El id, const pugi::xml_node& element, Linker& linker);
     std::string InternalToString(bool verify, bool ignoreCache) override;
     void InternalFromString(const std::string& text, bool verify) override;
     uint64_t LoadUnsigned(const std::vector<uint8_t>& bytes) const;
