@@ -93,27 +93,52 @@ void ChainLocations(std::vector<Location>& locations) {
     }
 }
 
-// Names the first cycle among value references; called once it is known there is one. Rare: the
-// value children are gathered again, with their elements, and walked depth first in node order,
-// so that the cycle named is the first one met.
-void ThrowValueCycle(const std::vector<NodePtr>& nodes) {
-    const size_t count = nodes.size();
-    std::vector<uint32_t> valueStart(count + 1, 0), valueIds;
-    std::vector<const char*> valueElements;
+// Every node's value references with the elements that make them, node by node.
+struct ValueLinks {
+    std::vector<uint32_t> start;  // node i's are [start[i], start[i + 1])
+    std::vector<uint32_t> ids;
+    std::vector<const char*> elements;
+};
+
+ValueLinks GatherValueLinks(const std::vector<NodePtr>& nodes) {
+    ValueLinks value;
+    value.start.assign(nodes.size() + 1, 0);
     std::vector<Node::Link> links;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
         links.clear();
         nodes[i]->CollectLinks(links);
         for (const Node::Link& link : links) {
             if (link.role == LinkRole::Value) {
-                valueIds.push_back(link.node->Id());
-                valueElements.push_back(link.element);
+                value.ids.push_back(link.node->Id());
+                value.elements.push_back(link.element);
             }
         }
-        valueStart[i + 1] = static_cast<uint32_t>(valueIds.size());
+        value.start[i + 1] = static_cast<uint32_t>(value.ids.size());
     }
-    std::vector<uint8_t> color(count, 0);
-    std::vector<std::pair<uint32_t, uint32_t>> stack;
+    return value;
+}
+
+// The path of a cycle: from the child's place on the stack of the walk back to the child.
+std::string CyclePath(const std::vector<NodePtr>& nodes, const ValueLinks& value,
+                      const std::vector<std::pair<uint32_t, uint32_t>>& stack, uint32_t child) {
+    std::string path;
+    for (auto it = stack.begin(); it != stack.end(); ++it) {
+        if (path.empty() && it->first != child)
+            continue;
+        size_t edge = value.start[it->first] + it->second - 1;
+        path += std::string(nodes[it->first]->Name()) + " -<" + value.elements[edge] + ">-> ";
+    }
+    return path + nodes[child]->Name();
+}
+
+// Names the first cycle among value references; called once it is known there is one. Rare: the
+// value references are gathered again, with their elements, and walked depth first in node
+// order, so that the cycle named is the first one met.
+void ThrowValueCycle(const std::vector<NodePtr>& nodes) {
+    const size_t count = nodes.size();
+    const ValueLinks value = GatherValueLinks(nodes);
+    std::vector<uint8_t> color(count, 0);              // 1 on the walk's stack, 2 done
+    std::vector<std::pair<uint32_t, uint32_t>> stack;  // node, and the next of its references
     for (uint32_t start = 0; start < count; ++start) {
         if (color[start])
             continue;
@@ -122,23 +147,13 @@ void ThrowValueCycle(const std::vector<NodePtr>& nodes) {
         while (!stack.empty()) {
             const uint32_t node = stack.back().first;
             uint32_t& next = stack.back().second;
-            const uint32_t first = valueStart[node], last = valueStart[node + 1];
+            const uint32_t first = value.start[node], last = value.start[node + 1];
             if (first + next < last) {
-                const uint32_t child = valueIds[first + next++];
-                if (color[child] == 1) {
-                    // The path from the child's place on the stack back to the child itself.
-                    std::string path;
-                    for (auto it = stack.begin(); it != stack.end(); ++it) {
-                        if (path.empty() && it->first != child)
-                            continue;
-                        size_t edge = valueStart[it->first] + it->second - 1;
-                        path += std::string(nodes[it->first]->Name()) + " -<" + valueElements[edge] + ">-> ";
-                    }
-                    path += nodes[child]->Name();
+                const uint32_t child = value.ids[first + next++];
+                if (color[child] == 1)
                     Throw<GenICam::PropertyException>(
                         FormatText("Node '%s' refers to itself through its values: %s", nodes[child]->Name(),
-                                   path.c_str()));
-                }
+                                   CyclePath(nodes, value, stack, child).c_str()));
                 if (color[child] == 0) {
                     color[child] = 1;
                     stack.emplace_back(child, 0);
