@@ -47,6 +47,13 @@ TEST_F(ToolGevTest, GetSetAndTreeOnTheCamera) {
     EXPECT_NE(tree.out.find("DeviceVendorName"), std::string::npos);
 }
 
+// The example program that opens a camera by its address.
+TEST_F(ToolGevTest, ExampleProgramReadsAFeature) {
+    const LxTest::ToolRun run = LxTest::RunProgram(GEV_FEATURE_EXAMPLE, {"127.0.0.1", "DeviceVendorName"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "DeviceVendorName = Aravis\n");
+}
+
 // A camera switched off in the middle of a run: the next command fails with a time-out, and the
 // tool ends instead of waiting for ever.
 TEST_F(ToolGevTest, CameraThatStopsAnsweringGivesATimeout) {
