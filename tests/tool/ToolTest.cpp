@@ -272,6 +272,13 @@ TEST(ToolDeviceTest, CorpusDescriptionsListTheirTree) {
         EXPECT_EQ(tree.exitCode, 0) << file << ": " << tree.err;
         EXPECT_EQ(tree.out.compare(0, 5, "Root\n"), 0) << file;
         EXPECT_EQ(tree.err, "") << file;
+        char settings[] = "/tmp/lxgenicam-corpus-settings-XXXXXX";
+        const int fd = mkstemp(settings);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const LxTest::ToolRun saved = LxTest::RunTool({"--xml", file, "save", settings});
+        std::remove(settings);
+        EXPECT_EQ(saved.exitCode, 0) << file << ": " << saved.err;
         const LxTest::ToolRun info = LxTest::RunTool({"--xml", file, "info", "DeviceVendorName"});
         EXPECT_EQ(info.exitCode, 0) << file << ": " << info.err;
         EXPECT_TRUE(std::regex_search(info.out, std::regex("\nkind: +string\n"))) << file << ":\n"
