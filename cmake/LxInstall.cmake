@@ -5,7 +5,7 @@ install(TARGETS ${lx_targets} EXPORT LxGenICamTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lxgenicam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY include/ Libraries/LxBase/include/ Libraries/QoUtilsLib/include/
+install(DIRECTORY include/ Libraries/LxBase/include/ Libraries/QoUtilsLib/include/ Libraries/WdUtilsLib/include/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/LxGenICam)
 if(EXISTS ${CMAKE_SOURCE_DIR}/Libraries/GenICam/include)
     install(DIRECTORY Libraries/GenICam/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/LxGenICam)
@@ -25,4 +25,6 @@ install(FILES ${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake ${CMAKE_BINARY_DIR}/LxGe
               ${CMAKE_SOURCE_DIR}/cmake/LxResources.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LxGenICam)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGenICam.pc.in ${CMAKE_BINARY_DIR}/LxGenICam.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevPort.pc.in ${CMAKE_BINARY_DIR}/LxGevPort.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc ${CMAKE_BINARY_DIR}/LxGevPort.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "QoUtilsLib/Result.h"
+
+namespace WdUtilsLib {
+namespace Device {
+
+class IRegisterInfo;
+
+// Hears of the accesses that a device's registers refused or failed, with the reason.
+class IErrorHandler {
+public:
+    virtual ~IErrorHandler();
+    virtual void OnError(const IRegisterInfo& reg, const QoUtilsLib::Result& error) = 0;
+};
+
+}  // namespace Device
+}  // namespace WdUtilsLib
