@@ -25,4 +25,6 @@ install(FILES ${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake ${CMAKE_BINARY_DIR}/LxGe
               ${CMAKE_SOURCE_DIR}/cmake/LxResources.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LxGenICam)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGenICam.pc.in ${CMAKE_BINARY_DIR}/LxGenICam.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevPort.pc.in ${CMAKE_BINARY_DIR}/LxGevPort.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc ${CMAKE_BINARY_DIR}/LxGevPort.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -47,7 +47,8 @@ public:
     // The symbol of the device's file operation status ("Success", ...); set only on OK.
     LxResult GetStatus(LxString& status);
     // Bytes copied by the last ReadTo or WriteFrom and bytes to copy; 50 of 100 while a device
-    // without a file size is read. Always OK.
+    // without a file size is read. Always OK. The one call another thread may make while ReadTo or
+    // WriteFrom runs, to show how far the copy is.
     LxResult GetProgress(int64_t& done, int64_t& total);
     // The description of the last failure of the node map.
     LxString GetLastErrorMessage() const;

@@ -4,8 +4,24 @@
 # memory (byte at address a: ((h ^ (h >> 29)) >> 24) & 0xFF with h = a * 0x9E3779B97F4A7C15), and
 # lists per file the features whose presence, kind, access or value differ.
 # Aravis is not always right: the list is a set of leads to examine by hand, not a verdict.
-# Usage: bash scripts/compare-aravis.sh [FOLDER|FILE...]   Environment: LX_BUILD_DIR (default build/).
+# Usage: bash scripts/compare-aravis.sh [--summary] [--ranges] [FOLDER|FILE...]
+#   --summary  after the per-file lists, the differences grouped by what differs, with counts
+#   --ranges   also compare min..max/inc of integers and min..max of floats
+#   --nodes FILE NODE...  print how each side sees the named nodes (helpers outside the
+#              categories too), one line per node and side, to trace a difference to its cause
+# Environment: LX_BUILD_DIR (default build/).
 set -euo pipefail
+
+summary=(); ranges=(); nodes=0
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+        --summary) summary=(--summary) ;;
+        --ranges) ranges=(--ranges) ;;
+        --nodes) nodes=1 ;;
+        *) break ;;
+    esac
+    shift
+done
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LX_BUILD_DIR:-$root/build}"
@@ -30,6 +46,14 @@ g++ -std=c++17 -O2 -o "$work/engine_dump" "$root/scripts/compare/engine_dump.cpp
     -Wl,-rpath,"$build/lib"
 gcc -O2 -o "$work/arv_dump" "$root/scripts/compare/arv_dump.c" $(pkg-config --cflags --libs aravis-0.8)
 
+if [ "$nodes" -eq 1 ]; then
+    [ "$#" -ge 2 ] || { echo "usage: $0 --nodes FILE NODE..." >&2; exit 2; }
+    file="$1"; shift
+    "$work/engine_dump" --ranges "$file" "$@" | sed 's/^/ours\t/'
+    "$work/arv_dump" --ranges "$file" "$@" 2> /dev/null | sed 's/^/Aravis\t/'
+    exit 0
+fi
+
 files=()
 if [ "$#" -eq 0 ]; then set -- "$root/../shared/corpus"; fi
 for arg in "$@"; do
@@ -40,11 +64,12 @@ for arg in "$@"; do
     fi
 done
 
+names=()
 for file in "${files[@]}"; do
     base="$(basename "$file")"
-    "$work/engine_dump" "$file" > "$work/$base.ours" 2> "$work/$base.ours.err" || true
+    names+=("$base")
+    "$work/engine_dump" "${ranges[@]}" "$file" > "$work/$base.ours" 2> "$work/$base.ours.err" || true
     # Aravis warns on stderr about elements it does not know; only its values matter here.
-    timeout 120 "$work/arv_dump" "$file" > "$work/$base.arv" 2> /dev/null || true
-    python3 "$root/scripts/compare/compare_dumps.py" "$base" "$work/$base.ours" "$work/$base.arv" \
-        "$work/$base.ours.err"
+    timeout 120 "$work/arv_dump" "${ranges[@]}" "$file" > "$work/$base.arv" 2> /dev/null || true
 done
+python3 "$root/scripts/compare/compare_dumps.py" "${summary[@]}" "$work" "${names[@]}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project (Release, in build/) and runs the lxgenicam tool with the given arguments.
+# Builds the project (Release, in build/) and runs the lxgenicam tool with the given arguments;
+# without arguments it shows the tool's built-in software camera (lxgenicam demo).
 # Build output goes to standard error, so standard output carries only the tool's output.
 # Environment: LX_JOBS overrides the number of parallel build jobs.
 set -euo pipefail
@@ -14,4 +15,7 @@ bash "$root/scripts/setup.sh"
     cmake --build "$build" -j"$jobs"
 } >&2
 
+if [ "$#" -eq 0 ]; then
+    set -- demo
+fi
 exec "$build/bin/lxgenicam" "$@"

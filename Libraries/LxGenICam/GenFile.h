@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "LxString.h"
@@ -78,8 +79,9 @@ private:
     GenApi::INodeMap* m_nodeMap = nullptr;
     int64_t m_position = 0;
     QoUtilsLib::Logger* m_logger;
-    int64_t m_progressDone = 0;
-    int64_t m_progressTotal = 100;
+    // Atomic so that another thread may show the progress of a running copy.
+    std::atomic<int64_t> m_progressDone{0};
+    std::atomic<int64_t> m_progressTotal{100};
 };
 
 }  // namespace LxGenICamLib

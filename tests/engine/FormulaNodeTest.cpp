@@ -11,6 +11,8 @@ namespace {
 // The nodes every formula case may refer to.
 const char* const kInputs = R"(
 <Integer Name="A"><Value>7</Value></Integer>
+<Integer Name="Big"><Value>4000000000</Value></Integer>
+<Boolean Name="Flag"><Value>1</Value></Boolean>
 <Integer Name="Lim"><Value>50</Value><Min>10</Min><Max>100</Max><Inc>5</Inc></Integer>
 <Enumeration Name="Mode">
   <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
@@ -53,6 +55,10 @@ TEST(IntSwissKnife, VariablesConstantsExpressionsAndMembers) {
         {"<pVariable Name=\"E\">A</pVariable>", "E+1", 8},
         {"<Expression Name=\"A\">1+1</Expression>", "A*10", 20},
         {"<Constant Name=\"L\">4</Constant>", "L+1", 5},
+        // A variable named like a function is the variable where no '(' follows it.
+        {"<pVariable Name=\"EXP\">A</pVariable>", "( EXP = 1 ) ? 0 : 1", 1},
+        // A Boolean variable counts as its integer value.
+        {"<pVariable Name=\"F\">Flag</pVariable>", "F*10 + A", 17},
         {"", "PI*10", 30},
         // A Constant beyond the integers is held at the end of their range.
         {"<Constant Name=\"C\">3e20</Constant>", "C = 9223372036854775807", 1},
@@ -73,6 +79,8 @@ TEST(SwissKnife, FloatFormulasSeeTheSameVariables) {
         {"<Constant Name=\"HALF\">0.5</Constant>", "M.Entry.Continuous * HALF", 1.5},
         {"<Expression Name=\"SQ\">A*A</Expression>", "SQRT(SQ)", 7.0},
         {"", "R + 0.25", 171.25},
+        // Products beyond the 64-bit integers stay exact in a float formula.
+        {"<pVariable Name=\"BIG\">Big</pVariable>", "BIG*BIG/1000", 1.6e16},
     };
     for (const FormulaCase& c : cases) {
         SCOPED_TRACE(c.formula);

@@ -27,6 +27,12 @@ expect("${output}" "Width = 640")
 run(${SCRATCH}/app/embedded_feature PixelFormat)
 expect("${output}" "PixelFormat = Mono8")
 
+# The GigE Vision example is built; without an address it only tells how it is used.
+execute_process(COMMAND ${SCRATCH}/app/gev_feature RESULT_VARIABLE code ERROR_VARIABLE err)
+if(NOT code EQUAL 2 OR NOT err MATCHES "usage: .*gev_feature <address> <feature>")
+    message(FATAL_ERROR "gev_feature without arguments: code ${code}, ${err}")
+endif()
+
 # pkg-config, with the installed tool beside it.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 run(pkg-config --cflags --libs LxGenICam)
@@ -36,5 +42,10 @@ run(${CXX} -std=c++17 ${SOURCE_DIR}/examples/ReadFeature.cpp -o ${SCRATCH}/read_
     -Wl,-rpath,${prefix}/lib)
 run(${SCRATCH}/read_feature_pc ${SOURCE_DIR}/tests/tool/Camera.xml Width 320)
 expect("${output}" "Width = 320")
+run(pkg-config --cflags --libs LxGevPort)
+string(STRIP "${output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${CXX} -std=c++17 ${SOURCE_DIR}/examples/GevFeature.cpp -o ${SCRATCH}/gev_feature_pc ${flags}
+    -Wl,-rpath,${prefix}/lib)
 run(${prefix}/bin/lxgenicam --xml ${SOURCE_DIR}/tests/tool/Camera.xml get PixelFormat)
 expect("${output}" "^Mono8\n$")

@@ -45,6 +45,32 @@ TEST_F(ToolGevTest, GetSetAndTreeOnTheCamera) {
     const LxTest::ToolRun tree = LxTest::RunTool({"--gev", "127.0.0.1", "tree"});
     EXPECT_EQ(tree.exitCode, 0) << tree.err;
     EXPECT_NE(tree.out.find("DeviceVendorName"), std::string::npos);
+
+    const LxTest::ToolRun info = LxTest::RunTool({"--gev", "127.0.0.1", "info", "Width"});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("value:"), std::string::npos) << info.out;
+    const LxTest::ToolRun xml = LxTest::RunTool({"--gev", "127.0.0.1", "xml"});
+    EXPECT_EQ(xml.exitCode, 0) << xml.err;
+    EXPECT_EQ(xml.out.compare(0, 5, "<?xml"), 0);
+
+    // Settings saved from the camera come back after a change.
+    char path[] = "/tmp/lxgenicam-gev-settings-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const LxTest::ToolRun restored =
+        LxTest::RunTool({"--gev", "127.0.0.1", "run"}, std::string("set Width=512\nsave ") + path +
+                                                           "\nset Width=128\nload " + path + "\nget Width\n");
+    std::remove(path);
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(restored.out, "512\n");
+}
+
+// The example program that opens a camera by its address.
+TEST_F(ToolGevTest, ExampleProgramReadsAFeature) {
+    const LxTest::ToolRun run = LxTest::RunProgram(GEV_FEATURE_EXAMPLE, {"127.0.0.1", "DeviceVendorName"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "DeviceVendorName = Aravis\n");
 }
 
 // A camera switched off in the middle of a run: the next command fails with a time-out, and the

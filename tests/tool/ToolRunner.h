@@ -23,7 +23,7 @@ struct ToolRun {
 // The lxgenicam tool as a child process with pipes on its standard input, output and error.
 class ToolProcess {
 public:
-    explicit ToolProcess(const std::vector<std::string>& args) {
+    explicit ToolProcess(const std::vector<std::string>& args, const char* program = LXGENICAM_TOOL) {
         int outPipe[2], errPipe[2], inPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
             return;
@@ -34,13 +34,13 @@ public:
         posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
-        std::vector<std::string> all{LXGENICAM_TOOL};
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all)
             argv.push_back(&arg[0]);
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, LXGENICAM_TOOL, &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&m_pid, program, &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(outPipe[1]);
@@ -125,6 +125,12 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     ToolProcess tool(args);
     tool.Write(input);
     return tool.Finish();
+}
+
+// Runs another program of the project the same way.
+inline ToolRun RunProgram(const char* program, const std::vector<std::string>& args) {
+    ToolProcess process(args, program);
+    return process.Finish();
 }
 
 }  // namespace LxTest

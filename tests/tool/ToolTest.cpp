@@ -84,6 +84,38 @@ const ToolCase kCases[] = {
      "^$"},
     {"InfoEnumeration", {"--xml", kCamera, "info", "PixelFormat"}, 0, "entries: +Mono8=0 Mono16=1\n", "^$"},
     {"InfoUnknown", {"--xml", kCamera, "info", "Nothing"}, 1, "^$", "no feature named Nothing"},
+    // The built-in software camera, the device without a device option.
+    {"Demo",
+     {"demo"},
+     0,
+     "built-in software camera(.*\n)*Root\n  DeviceControl\n    DeviceVendorName +string +RO  LxGenICam\n",
+     "^$"},
+    {"DemoTakesNoDevice", {"--xml", kCamera, "demo"}, 2, "^$", "give no device option"},
+    {"SoftwareCameraValues",
+     {"get", "DeviceModelName", "Width", "PayloadSize", "TLParamsLocked"},
+     0,
+     "^Software Camera\n640\n307200\n0\n$",
+     "^$"},
+    {"SoftwareCameraDependentMaximum", {"info", "OffsetX"}, 0, "maximum: +1280\n", "^$"},
+    {"SoftwareCameraRangeCheck",
+     {"set", "Width=1936"},
+     1,
+     "^$",
+     "Value 1936 must be smaller than or equal to Max 1920"},
+    {"SoftwareCameraDefaultUserSetIsFixed",
+     {"exec", "UserSetSave"},
+     1,
+     "^$",
+     "the Default user set cannot be overwritten"},
+    {"SoftwareCameraFiles", {"files"}, 0, "^UserData  rw\nReadMe  r-\n$", "^$"},
+    {"SoftwareCameraReadOnlyFile", {"file", "put", kCamera, "ReadMe"}, 1, "^$", "ReadMe cannot be written"},
+    {"SoftwareCameraUnknownFile",
+     {"file", "get", "Nothing", "/tmp/nothing"},
+     1,
+     "^$",
+     "no file named Nothing"},
+    {"FileWrongUse", {"file", "copy", "a", "b"}, 2, "^$", "expected 'get NAME LOCAL'"},
+    {"XmlOfTheSoftwareCamera", {"xml"}, 0, "ModelName=\"SoftwareCamera\" VendorName=\"LxGenICam\"", "^$"},
     {"XmlToStandardOutput", {"--xml", kCamera, "xml"}, 0, "^<\\?xml .*\n(.*\n)*</RegisterDescription>", "^$"},
 };
 
@@ -180,6 +212,56 @@ TEST(ToolDeviceTest, LoadReportsRecordsThatCannotBeRestored) {
     EXPECT_NE(run.err.find("NoSuchFeature"), std::string::npos) << run.err;
 }
 
+// The software camera computes what follows from other values, keeps user sets, refuses changes
+// while it acquires, and holds files that survive a round trip.
+TEST(ToolSoftwareCameraTest, BehavesLikeACamera) {
+    const LxTest::ToolRun image = LxTest::RunTool({"run"},
+                                                  "set Width=800 Height=600 PixelFormat=Mono16\n"
+                                                  "get PayloadSize\n"
+                                                  "set OffsetX=1120\n"
+                                                  "info Width\n");
+    EXPECT_EQ(image.exitCode, 0) << image.err;
+    EXPECT_EQ(image.out.substr(0, 7), "960000\n") << image.out;
+    EXPECT_TRUE(std::regex_search(image.out, std::regex("maximum: +800\n"))) << image.out;
+
+    const LxTest::ToolRun userSets = LxTest::RunTool({"run"},
+                                                     "set Width=800 GainSelector=Red Gain=6\n"
+                                                     "set UserSetSelector=UserSet1\n"
+                                                     "exec UserSetSave\n"
+                                                     "set Width=320 Gain=1\n"
+                                                     "exec UserSetLoad\n"
+                                                     "get Width Gain\n"
+                                                     "set UserSetSelector=Default\n"
+                                                     "exec UserSetLoad\n"
+                                                     "get Width Gain\n");
+    EXPECT_EQ(userSets.exitCode, 0) << userSets.err;
+    EXPECT_EQ(userSets.out, "800\n6\n640\n0\n");
+
+    const LxTest::ToolRun acquiring = LxTest::RunTool({"run"}, "exec AcquisitionStart\nset Width=320\n");
+    EXPECT_EQ(acquiring.exitCode, 1);
+    EXPECT_NE(acquiring.err.find("Width cannot change while the camera acquires"), std::string::npos)
+        << acquiring.err;
+
+    char directory[] = "/tmp/lxgenicam-files-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string original = std::string(directory) + "/original.bin";
+    const std::string copy = std::string(directory) + "/copy.bin";
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i)  // several times the device's transfer buffer
+        bytes += static_cast<char>((i * 7919) & 0xFF);
+    std::ofstream(original, std::ios::binary) << bytes;
+    const LxTest::ToolRun files = LxTest::RunTool(
+        {"run"}, "file put " + original + " UserData\nfile get UserData " + copy + "\nget FileSize\n");
+    EXPECT_EQ(files.exitCode, 0) << files.err;
+    EXPECT_EQ(files.out, "5000\n");
+    EXPECT_EQ(files.err, "") << "no progress bar when standard error is not a terminal";
+    std::ifstream copied(copy, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>()), bytes);
+    std::remove(original.c_str());
+    std::remove(copy.c_str());
+    rmdir(directory);
+}
+
 // Every real description lists its tree, and a feature of it can be described.
 TEST(ToolDeviceTest, CorpusDescriptionsListTheirTree) {
     const std::vector<std::string> files = LxTest::CorpusFiles();
@@ -190,6 +272,13 @@ TEST(ToolDeviceTest, CorpusDescriptionsListTheirTree) {
         EXPECT_EQ(tree.exitCode, 0) << file << ": " << tree.err;
         EXPECT_EQ(tree.out.compare(0, 5, "Root\n"), 0) << file;
         EXPECT_EQ(tree.err, "") << file;
+        char settings[] = "/tmp/lxgenicam-corpus-settings-XXXXXX";
+        const int fd = mkstemp(settings);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const LxTest::ToolRun saved = LxTest::RunTool({"--xml", file, "save", settings});
+        std::remove(settings);
+        EXPECT_EQ(saved.exitCode, 0) << file << ": " << saved.err;
         const LxTest::ToolRun info = LxTest::RunTool({"--xml", file, "info", "DeviceVendorName"});
         EXPECT_EQ(info.exitCode, 0) << file << ": " << info.err;
         EXPECT_TRUE(std::regex_search(info.out, std::regex("\nkind: +string\n"))) << file << ":\n"

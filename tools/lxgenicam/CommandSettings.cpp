@@ -9,9 +9,23 @@
 namespace LxTool {
 namespace {
 
-void PrintProblems(const std::list<std::string>& problems, const char* kind) {
+// Runs a save or a load on the device's node map, prints the features it could not handle, and
+// gives the exit code: 1 when the operation failed, or when it left problems that count as failure.
+template <class Operation>
+int RunPersistence(Session& session, const char* problemKind, bool problemsFail, const std::string& failure,
+                   Operation operation) {
+    Device* device = session.OpenDevice();
+    if (!device)
+        return 1;
+    LxGenICamLib::Persistence persistence(device->NodeMap());
+    std::list<std::string> problems;
+    persistence.SetErrorList(&problems);
+    const QoUtilsLib::Result result = operation(persistence);
     for (const std::string& problem : problems)
-        std::cerr << "lxgenicam: " << kind << ": " << problem << '\n';
+        std::cerr << "lxgenicam: " << problemKind << ": " << problem << '\n';
+    if (!result.IsOK())
+        return Failure(failure + ": " + (result.GetMessage() ? result.GetMessage() : "failed"));
+    return problemsFail && !problems.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -34,38 +48,23 @@ int RunSave(Session& session, const std::vector<std::string>& args) {
     }
     if (path.empty())
         return UsageError("save", "expected a file name");
-    Device* device = session.OpenDevice();
-    if (!device)
-        return 1;
-    LxGenICamLib::Persistence persistence(device->NodeMap());
-    std::list<std::string> problems;
-    persistence.SetErrorList(&problems);
-    LxGenICamLib::FileOutputStream stream(path);
-    const QoUtilsLib::Result result = persistence.Save(&stream, mode);
     // Features that cannot be read are common on real devices and do not spoil the rest.
-    PrintProblems(problems, "not saved");
-    if (!result.IsOK())
-        return Failure("cannot save to " + path + ": " +
-                       (result.GetMessage() ? result.GetMessage() : "failed"));
-    return 0;
+    return RunPersistence(session, "not saved", false, "cannot save to " + path,
+                          [&](LxGenICamLib::Persistence& persistence) {
+                              LxGenICamLib::FileOutputStream stream(path);
+                              return persistence.Save(&stream, mode);
+                          });
 }
 
 int RunLoad(Session& session, const std::vector<std::string>& args) {
     if (args.size() != 1)
         return UsageError("load", "expected one file name");
-    Device* device = session.OpenDevice();
-    if (!device)
-        return 1;
-    LxGenICamLib::Persistence persistence(device->NodeMap());
-    std::list<std::string> problems;
-    persistence.SetErrorList(&problems);
-    LxGenICamLib::FileInputStream stream(args[0]);
-    const QoUtilsLib::Result result = persistence.Load(&stream);
-    PrintProblems(problems, "not restored");
-    if (!result.IsOK())
-        return Failure("cannot load " + args[0] + ": " +
-                       (result.GetMessage() ? result.GetMessage() : "failed"));
-    return problems.empty() ? 0 : 1;
+    // A restore that leaves features as they were has not done its job.
+    return RunPersistence(session, "not restored", true, "cannot load " + args[0],
+                          [&](LxGenICamLib::Persistence& persistence) {
+                              LxGenICamLib::FileInputStream stream(args[0]);
+                              return persistence.Load(&stream);
+                          });
 }
 
 }  // namespace LxTool

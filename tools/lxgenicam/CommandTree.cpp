@@ -12,6 +12,8 @@
 namespace LxTool {
 namespace {
 
+constexpr size_t kMaxValueWidth = 60;
+
 struct Row {
     std::string label;  // indented name
     std::string kind;   // empty for categories
@@ -113,6 +115,9 @@ private:
             LxString value;
             LxResult result = parameter->ToString(value);
             row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
+            // Long values (register contents, long texts) are cut to keep one line per feature.
+            if (row.value.size() > kMaxValueWidth)
+                row.value = row.value.substr(0, kMaxValueWidth) + "...";
         }
         m_rows.push_back(std::move(row));
     }
@@ -144,6 +149,22 @@ int RunTree(Session& session, const std::vector<std::string>& args) {
     writer.Walk(root);
     writer.Print(std::cout);
     return 0;
+}
+
+}  // namespace LxTool
+
+namespace LxTool {
+
+int RunDemo(Session& session, const std::vector<std::string>& args) {
+    if (!args.empty())
+        return UsageError("demo", "unexpected argument '" + args[0] + "'");
+    const DeviceOptions& options = session.Options();
+    if (!options.xml.empty() || !options.gev.empty())
+        return UsageError("demo", "the demo shows the built-in software camera; give no device option");
+    std::cout << "lxgenicam's built-in software camera, the device the commands use when no --xml or --gev\n"
+                 "is given. Try: lxgenicam set Width=800 PixelFormat=Mono16   (each run starts afresh;\n"
+                 "'lxgenicam run' takes several commands on one device, one per line)\n\n";
+    return RunTree(session, {});
 }
 
 }  // namespace LxTool

@@ -42,5 +42,8 @@ int RunSave(Session& session, const std::vector<std::string>& args);
 int RunLoad(Session& session, const std::vector<std::string>& args);
 int RunScript(Session& session, const std::vector<std::string>& args);
 int RunDiscover(Session& session, const std::vector<std::string>& args);
+int RunDemo(Session& session, const std::vector<std::string>& args);
+int RunFiles(Session& session, const std::vector<std::string>& args);
+int RunFile(Session& session, const std::vector<std::string>& args);
 
 }  // namespace LxTool

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "LxGev.h"
+#include "SoftwareCamera.h"
 
 namespace LxTool {
 
@@ -148,6 +149,27 @@ private:
     LxGevDevice m_device;
 };
 
+// The built-in software camera.
+class SoftwareDevice : public Device {
+public:
+    bool Open() {
+        std::string why;
+        if (m_camera.Create(why))
+            return true;
+        std::cerr << "lxgenicam: " << why << '\n';
+        return false;
+    }
+    LxGenParameterArray& Parameters() override { return *m_camera.Parameters(); }
+    GenApi::INodeMap* NodeMap() override { return m_camera.NodeMap(); }
+    bool Description(std::vector<uint8_t>& bytes) override {
+        bytes.assign(m_camera.Description().begin(), m_camera.Description().end());
+        return true;
+    }
+
+private:
+    SoftwareCamera m_camera;
+};
+
 }  // namespace
 
 Session::~Session() = default;
@@ -164,8 +186,11 @@ Device* Session::OpenDevice() {
         return m_device.get();
     }
     if (m_options.xml.empty()) {
-        std::cerr << "lxgenicam: no device: give --xml FILE|URL\n";
-        return nullptr;
+        auto device = std::make_unique<SoftwareDevice>();
+        if (!device->Open())
+            return nullptr;
+        m_device = std::move(device);
+        return m_device.get();
     }
     auto device = std::make_unique<MemoryDevice>();
     if (!device->Open(m_options))

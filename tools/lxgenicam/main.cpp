@@ -32,6 +32,11 @@ const std::vector<Command>& Commands() {
          "            mode, any other number every listed feature\n",
          RunSave},
         {"load", "FILE", "restore the device's settings from a settings file", "", RunLoad},
+        {"files", "", "list the files stored on the device, with r and w for reading and writing", "",
+         RunFiles},
+        {"file", "get NAME LOCAL | put LOCAL NAME",
+         "copy a file from the device into LOCAL, or LOCAL onto the device",
+         "  A copy that fails leaves no local file behind. The progress shows on a terminal.\n", RunFile},
         {"discover", "[--address ADDRESS | --interface NAME] [--timeout MS]",
          "list GigE Vision devices: by broadcast on every interface, on one, or asking one address",
          "  --address ADDRESS  ask only the device at that address\n"
@@ -42,6 +47,8 @@ const std::vector<Command>& Commands() {
          "  Each line is a command and its arguments, as on the command line; '#' starts a comment.\n"
          "  The run stops at the first command that fails, with its exit code.\n",
          RunScript},
+        {"demo", "", "show the built-in software camera: the device used when no device option is given", "",
+         RunDemo},
         {"version", "", "print the version of the tool and of the project libraries it loaded", "",
          RunVersion},
     };
@@ -63,7 +70,8 @@ const char kGlobalOptions[] =
     "  --xml FILE|URL   a description (plain or zipped file, or a location URL: file:, http:,\n"
     "                   local:NAME;ADDRESS;LENGTH) over a memory device whose registers read 0\n"
     "  --memory FILE    with --xml: the memory device's register image, from address 0\n"
-    "  --gev ADDRESS    a GigE Vision device\n";
+    "  --gev ADDRESS    a GigE Vision device\n"
+    "Without one, the commands use the built-in software camera (see 'demo').\n";
 
 void PrintCommandUsage(std::ostream& out, const Command& command) {
     out << "usage: lxgenicam [device options] " << command.name;
