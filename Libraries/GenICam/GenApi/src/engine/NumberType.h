@@ -68,5 +68,20 @@ struct NumberType<double> {
     static double& Stored(NodeState& state) { return state.floatValue; }
 };
 
+// A value from the node's store when the node may keep it and it is valid; else computed, and
+// kept when the node may keep it.
+template <class T, class Compute>
+T CachedValue(NodeState& state, bool cachable, bool ignoreCache, Compute compute) {
+    T& stored = NumberType<T>::Stored(state);
+    if (!ignoreCache && cachable && state.valueValid)
+        return stored;
+    T value = compute();
+    if (cachable) {
+        stored = value;
+        state.valueValid = true;
+    }
+    return value;
+}
+
 }  // namespace Impl
 }  // namespace GenApi

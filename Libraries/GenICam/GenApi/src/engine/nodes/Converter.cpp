@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/NumberType.h"
+
 namespace GenApi {
 namespace Impl {
 
@@ -26,29 +28,20 @@ EAccessMode ConverterNode::BaseAccessMode() const {
 }
 
 double ConverterNode::InternalGetFloat(bool, bool ignoreCache) {
-    NodeState& state = State();
-    if (!ignoreCache && m_cachable && state.valueValid)
-        return state.floatValue;
-    FormulaContext::Operand from;
-    {
-        DepthGuard guard(this);
-        from.floatValue = m_value->InternalGetFloat(false, ignoreCache);
-    }
-    // One read of the device: the integer form is taken from the same value.
-    from.intValue = static_cast<int64_t>(std::max(-9.2e18, std::min(9.2e18, from.floatValue)));
-    double value = m_context.EvaluateFloat(m_from, ignoreCache, from, from);
-    if (m_cachable) {
-        state.floatValue = value;
-        state.valueValid = true;
-    }
-    return value;
+    return CachedValue<double>(State(), m_cachable, ignoreCache, [&] {
+        FormulaContext::Operand from;
+        {
+            DepthGuard guard(this);
+            from.floatValue = m_value->InternalGetFloat(false, ignoreCache);
+        }
+        // One read of the device: the integer form is taken from the same value.
+        from.intValue = static_cast<int64_t>(std::max(-9.2e18, std::min(9.2e18, from.floatValue)));
+        return m_context.EvaluateFloat(m_from, ignoreCache, from, from);
+    });
 }
 
 int64_t ConverterNode::InternalGetInt(bool verify, bool ignoreCache) {
-    double value = InternalGetFloat(verify, ignoreCache);
-    if (!(value > -9.2233720368547758e18 && value < 9.2233720368547758e18))
-        Fail<GenICam::OutOfRangeException>("GetValue", FormatText("Value %g does not fit an integer", value));
-    return static_cast<int64_t>(value);
+    return FormulaIntegerOf(*this, InternalGetFloat(verify, ignoreCache));
 }
 
 void ConverterNode::InternalSetFloat(double value, bool verify) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
+#include "engine/NumberType.h"
+#include "engine/load/Linker.h"
 
 namespace GenApi {
 namespace Impl {
@@ -59,14 +60,7 @@ int64_t EnumerationNode::InternalGetInt(bool, bool ignoreCache) {
     NodeState& state = State();
     if (!m_value.IsReference())
         return state.intValue;
-    if (!ignoreCache && m_cachable && state.valueValid)
-        return state.intValue;
-    int64_t value = m_value.GetInt(ignoreCache);
-    if (m_cachable) {
-        state.intValue = value;
-        state.valueValid = true;
-    }
-    return value;
+    return CachedValue<int64_t>(state, m_cachable, ignoreCache, [&] { return m_value.GetInt(ignoreCache); });
 }
 
 void EnumerationNode::InternalSetInt(int64_t value, bool verify) {

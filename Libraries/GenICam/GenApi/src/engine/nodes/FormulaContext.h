@@ -114,6 +114,15 @@ private:
     uint32_t m_constantCount = 0;
 };
 
+// A floating point formula's value read as an integer: cut toward zero; a value beyond the
+// integers is an error naming the node (a Float holds it at their ends instead).
+inline int64_t FormulaIntegerOf(const Node& owner, double value) {
+    if (!(value > -9.2233720368547758e18 && value < 9.2233720368547758e18))
+        owner.Fail<GenICam::OutOfRangeException>("GetValue",
+                                                 FormatText("Value %g does not fit an integer", value));
+    return static_cast<int64_t>(value);
+}
+
 inline void FormulaContext::CollectLinks(std::vector<Node::Link>& links) const {
     for (const Declaration& declaration : declarations)
         if (declaration.kind == Declaration::Variable)

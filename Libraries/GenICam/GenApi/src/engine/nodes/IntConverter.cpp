@@ -1,5 +1,7 @@
 #include "engine/nodes/IntConverter.h"
 
+#include "engine/NumberType.h"
+
 namespace GenApi {
 namespace Impl {
 
@@ -24,21 +26,15 @@ EAccessMode IntConverterNode::BaseAccessMode() const {
 }
 
 int64_t IntConverterNode::InternalGetInt(bool, bool ignoreCache) {
-    NodeState& state = State();
-    if (!ignoreCache && m_cachable && state.valueValid)
-        return state.intValue;
-    FormulaContext::Operand from;
-    {
-        DepthGuard guard(this);
-        from.intValue = m_value->InternalGetInt(false, ignoreCache);
-        from.floatValue = static_cast<double>(from.intValue);
-    }
-    int64_t value = m_context.EvaluateInt(m_from, ignoreCache, from, from);
-    if (m_cachable) {
-        state.intValue = value;
-        state.valueValid = true;
-    }
-    return value;
+    return CachedValue<int64_t>(State(), m_cachable, ignoreCache, [&] {
+        FormulaContext::Operand from;
+        {
+            DepthGuard guard(this);
+            from.intValue = m_value->InternalGetInt(false, ignoreCache);
+            from.floatValue = static_cast<double>(from.intValue);
+        }
+        return m_context.EvaluateInt(m_from, ignoreCache, from, from);
+    });
 }
 
 void IntConverterNode::InternalSetInt(int64_t value, bool verify) {

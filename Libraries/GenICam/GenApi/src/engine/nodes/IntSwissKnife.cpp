@@ -1,5 +1,7 @@
 #include "engine/nodes/IntSwissKnife.h"
 
+#include "engine/NumberType.h"
+
 namespace GenApi {
 namespace Impl {
 
@@ -22,15 +24,8 @@ void IntSwissKnifeNode::CollectLinks(std::vector<Link>& links) const {
 }
 
 int64_t IntSwissKnifeNode::InternalGetInt(bool, bool ignoreCache) {
-    NodeState& state = State();
-    if (!ignoreCache && m_cachable && state.valueValid)
-        return state.intValue;
-    int64_t value = m_context.EvaluateInt(m_formula, ignoreCache);
-    if (m_cachable) {
-        state.intValue = value;
-        state.valueValid = true;
-    }
-    return value;
+    return CachedValue<int64_t>(State(), m_cachable, ignoreCache,
+                                [&] { return m_context.EvaluateInt(m_formula, ignoreCache); });
 }
 
 }  // namespace Impl

@@ -67,6 +67,8 @@ public:
     }
 
 protected:
+    // The caching of CachedValue, written out: this is every cached read's path, which the
+    // compiler lays out tighter so.
     T Read(bool ignoreCache) {
         NodeState& state = this->State();
         T& stored = Type::Stored(state);

@@ -1,5 +1,7 @@
 #include "engine/nodes/SwissKnife.h"
 
+#include "engine/NumberType.h"
+
 namespace GenApi {
 namespace Impl {
 
@@ -22,22 +24,12 @@ void SwissKnifeNode::CollectLinks(std::vector<Link>& links) const {
 }
 
 double SwissKnifeNode::InternalGetFloat(bool, bool ignoreCache) {
-    NodeState& state = State();
-    if (!ignoreCache && m_cachable && state.valueValid)
-        return state.floatValue;
-    double value = m_context.EvaluateFloat(m_formula, ignoreCache);
-    if (m_cachable) {
-        state.floatValue = value;
-        state.valueValid = true;
-    }
-    return value;
+    return CachedValue<double>(State(), m_cachable, ignoreCache,
+                               [&] { return m_context.EvaluateFloat(m_formula, ignoreCache); });
 }
 
 int64_t SwissKnifeNode::InternalGetInt(bool verify, bool ignoreCache) {
-    double value = InternalGetFloat(verify, ignoreCache);
-    if (!(value > -9.2233720368547758e18 && value < 9.2233720368547758e18))
-        Fail<GenICam::OutOfRangeException>("GetValue", FormatText("Value %g does not fit an integer", value));
-    return static_cast<int64_t>(value);
+    return FormulaIntegerOf(*this, InternalGetFloat(verify, ignoreCache));
 }
 
 }  // namespace Impl
