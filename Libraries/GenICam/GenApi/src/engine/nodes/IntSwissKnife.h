@@ -1,24 +1,15 @@
 #pragma once
 
-#include "engine/faces/IntegerFeature.h"
-#include "engine/nodes/FormulaContext.h"
+#include "engine/nodes/SwissKnifeBase.h"
 
 namespace GenApi {
 namespace Impl {
 
-class IntSwissKnifeNode : public IntegerFeature<ValueNode> {
+// IntSwissKnife: an integer formula, evaluated in 64-bit integer arithmetic.
+class IntSwissKnifeNode : public SwissKnifeBase<int64_t> {
 public:
-    using IntegerFeature<ValueNode>::IntegerFeature;
+    using SwissKnifeBase<int64_t>::SwissKnifeBase;
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
-    EAccessMode BaseAccessMode() const override { return m_context.InputAccess(m_formula); }
-    bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
-    void Prepare(Linker& linker) override;
-    void CollectLinks(std::vector<Link>& links) const override;
-
-private:
-    FormulaContext m_context;
-    BoundFormula m_formula;
-    const char* m_formulaText = nullptr;
 };
 
 }  // namespace Impl

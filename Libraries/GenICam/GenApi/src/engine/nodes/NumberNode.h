@@ -1,22 +1,16 @@
 #pragma once
 
 #include <limits>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 #include "engine/NumberType.h"
-#include "engine/faces/FloatFeature.h"
-#include "engine/faces/IntegerFeature.h"
+#include "engine/faces/NumberFace.h"
 
 namespace GenApi {
 namespace Impl {
-
-// The face of a number type: IntegerFeature for integers, FloatFeature for floating point values.
-template <class T, class Base>
-using NumberFace = std::conditional_t<NumberType<T>::kFloat, FloatFeature<Base>, IntegerFeature<Base>>;
 
 // What Integer and Float share: a value of its own, a reference, or one chosen by an index from
 // a table with a default; bounds and increment as constants or references; and copies that
