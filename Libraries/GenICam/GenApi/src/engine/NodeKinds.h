@@ -1,8 +1,9 @@
 #pragma once
 
 // Every node kind, for the code that creates nodes from a description. A node kind's rules are
-// in engine/nodes/<Kind>.h and .cpp; the parts kinds share have files of their own there
-// (RegisterBase, FormulaContext, ConverterBase, StringSource).
+// in engine/nodes/<Kind>.h and .cpp; what kinds share has files of its own there (NumberNode for
+// Integer and Float, SwissKnifeBase, ConverterBase and FormulaContext for the formulas,
+// RegisterBase, StringSource), and the IInteger and IFloat faces are in engine/faces.
 #include "engine/nodes/Boolean.h"
 #include "engine/nodes/Category.h"
 #include "engine/nodes/Command.h"
