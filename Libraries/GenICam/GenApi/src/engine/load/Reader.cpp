@@ -15,6 +15,8 @@ namespace Impl {
 
 namespace {
 
+// What a child of the description or of a Group is: a node of a kind, more definitions, or
+// nothing the engine reads.
 enum class Kind {
     Plain,
     Category,
