@@ -21,6 +21,12 @@ const char* const kWidthReferences = R"(
 <Integer Name="WidthInc"><Value>4</Value></Integer>
 <IntReg Name="WidthReg"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>)";
 
+// Without limits of its own, an Integer takes those of the node that holds its value.
+const char* const kWidthFromValueNode = R"(
+<Integer Name="Width"><pValue>WidthRaw</pValue></Integer>
+<Integer Name="WidthRaw"><pValue>WidthReg</pValue><Min>16</Min><Max>4096</Max><Inc>4</Inc></Integer>
+<IntReg Name="WidthReg"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>)";
+
 struct RangeCase {
     int64_t value;
     const char* error;  // null: accepted
@@ -39,10 +45,12 @@ TEST(Verify, IntegerMinMaxAndIncAsConstantsOrReferences) {
         {18, "Inc 4"},
         {4097, "Max 4096"},
     };
-    for (const char* body : {kWidthConstant, kWidthReferences}) {
+    for (const char* body : {kWidthConstant, kWidthReferences, kWidthFromValueNode}) {
         for (const RangeCase& c : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << c.value << (body == kWidthConstant ? " constants" : " references"));
+            SCOPED_TRACE(testing::Message() << c.value
+                                            << (body == kWidthConstant     ? " constants"
+                                                : body == kWidthReferences ? " references"
+                                                                           : " from the value's node"));
             Device dev(body);
             dev.port.Put32(0, 64);
             auto& width = dev.Get<IInteger>("Width");
@@ -66,6 +74,22 @@ TEST(Verify, IntegerMinMaxAndIncAsConstantsOrReferences) {
             EXPECT_EQ(dev.port.Get32(0), static_cast<uint32_t>(c.value));
         }
     }
+}
+
+TEST(Verify, FloatIncrementComesFromItsOwnOrTheValueNode) {
+    Device dev(R"(
+<Float Name="Ratio"><pValue>RatioRaw</pValue></Float>
+<Float Name="RatioRaw"><Value>1</Value><Min>0</Min><Max>4</Max><Inc>0.5</Inc></Float>
+<Float Name="Own"><pValue>RatioRaw</pValue><Inc>0.25</Inc></Float>
+<Float Name="Free"><Value>1</Value></Float>)");
+    auto& ratio = dev.Get<IFloat>("Ratio");
+    EXPECT_TRUE(ratio.HasInc());
+    EXPECT_EQ(ratio.GetInc(), 0.5);
+    EXPECT_EQ(ratio.GetMax(), 4.0);
+    EXPECT_EQ(dev.Get<IFloat>("Own").GetInc(), 0.25);
+    EXPECT_FALSE(dev.Get<IFloat>("Free").HasInc());
+    EXPECT_THAT(Raised<GenICam::AccessException>([&] { dev.Get<IFloat>("Free").GetInc(); }),
+                HasSubstr("no increment"));
 }
 
 TEST(Verify, ReferencedLimitsFollowTheirNodes) {

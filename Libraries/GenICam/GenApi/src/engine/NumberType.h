@@ -39,6 +39,7 @@ struct NumberType<int64_t> {
     static void Set(Node& node, int64_t value, bool verify) { node.InternalSetInt(value, verify); }
     static int64_t Min(Node& node) { return node.InternalGetIntMin(); }
     static int64_t Max(Node& node) { return node.InternalGetIntMax(); }
+    static int64_t Inc(Node& node) { return node.InternalGetIntInc(); }
     static int64_t Of(const NumberRef& number, bool ignoreCache) { return number.GetInt(ignoreCache); }
     static int64_t ConstantOf(const NumberRef& number) { return number.intValue; }
     static int64_t& Stored(NodeState& state) { return state.intValue; }
@@ -63,6 +64,11 @@ struct NumberType<double> {
     static void Set(Node& node, double value, bool verify) { node.InternalSetFloat(value, verify); }
     static double Min(Node& node) { return node.InternalGetFloatMin(); }
     static double Max(Node& node) { return node.InternalGetFloatMax(); }
+    // 0 when the node has no increment.
+    static double Inc(Node& node) {
+        auto* number = dynamic_cast<IFloat*>(&node);
+        return number && number->HasInc() ? number->GetInc() : 0.0;
+    }
     static double Of(const NumberRef& number, bool ignoreCache) { return number.GetFloat(ignoreCache); }
     static double ConstantOf(const NumberRef& number) { return number.floatValue; }
     static double& Stored(NodeState& state) { return state.floatValue; }

@@ -27,9 +27,9 @@ double FloatNode::InternalGetFloatMax() {
     return High();
 }
 
-// Without an increment, a float has none.
+// Its own increment, else that of its value's node; without either, a float has none.
 double FloatNode::FloatInc() {
-    return m_inc.IsSet() ? m_inc.GetFloat() : 0.0;
+    return Step();
 }
 
 }  // namespace Impl

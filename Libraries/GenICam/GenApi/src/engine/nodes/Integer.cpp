@@ -19,11 +19,10 @@ int64_t IntegerNode::InternalGetIntMax() {
     return High();
 }
 
-// Without an increment, every integer is a step.
+// Without an increment of its own or of its value's node, every integer is a step.
 int64_t IntegerNode::InternalGetIntInc() {
-    if (m_inc.IsSet())
-        return m_inc.GetInt();
-    return 1;
+    const int64_t step = Step();
+    return step > 0 ? step : 1;
 }
 
 }  // namespace Impl

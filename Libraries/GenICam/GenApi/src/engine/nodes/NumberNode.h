@@ -113,6 +113,16 @@ protected:
         return std::numeric_limits<T>::max();
     }
 
+    // An increment of its own, else that of the referenced node, else none (0).
+    T Step() {
+        if (m_inc.IsSet())
+            return Type::Of(m_inc, false);
+        const NumberRef& target = Selected(false);
+        if (target.IsReference())
+            return Type::Inc(*target.node);
+        return T{};
+    }
+
     NumberRef m_inc;
 
 private:
