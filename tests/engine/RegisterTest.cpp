@@ -116,6 +116,27 @@ TEST(RegisterAddress, PortNodeRefusesARangeEndingBeyondTheAddressSpace) {
     EXPECT_EQ(dev.port.reads + dev.port.writes, 0);
 }
 
+// Whatever a caller's port throws, callers of the node map see one of its own exceptions, with
+// the port's text, so that code catching GenICam exceptions is never bypassed.
+TEST(RegisterPort, ExceptionsOfAPortBecomeTheNodeMapsOwn) {
+    struct ThrowingPort : LxTest::MemoryPort {
+        void Read(void*, int64_t, int64_t) override { throw std::runtime_error("cable pulled"); }
+        void Write(const void*, int64_t, int64_t) override { throw 7; }
+    };
+    ThrowingPort port;
+    GenApi::CNodeMapRef ref;
+    ref._LoadXMLFromString(
+        LxTest::Describe(LxTest::Reg("IntReg", "Value", 0, 4, "<Cachable>NoCache</Cachable>")));
+    ASSERT_TRUE(ref._Connect(&port));
+    auto* value = dynamic_cast<IInteger*>(ref._GetNode("Value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_THAT(
+        Raised<GenICam::RuntimeException>([&] { value->GetValue(); }),
+        HasSubstr("cable pulled : RuntimeException thrown in node 'Device' while calling 'Device.Read()'"));
+    EXPECT_THAT(Raised<GenICam::RuntimeException>([&] { value->SetValue(1); }),
+                HasSubstr("The port failed with an unknown exception"));
+}
+
 TEST(RegisterLength, PLengthFollowsItsNode) {
     Device dev(R"(
 <Integer Name="Len"><Value>6</Value></Integer>

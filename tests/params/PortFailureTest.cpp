@@ -1,8 +1,10 @@
-// A caller's port that fails with an exception of its own, not one of the node map's: every
-// parameter operation still ends in its error frame with GENAPI_EXCEPTION and the exception's text.
+// A caller's port that fails with an exception of its own, not one of the node map's: the node map
+// turns it into its own, and every parameter operation ends in its error frame with
+// GENAPI_EXCEPTION and the exception's text.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -117,7 +119,7 @@ TEST(PortFailure, ExceptionsOfTheCallersPortEndInTheErrorFrame) {
     } failures[] = {
         {"std::runtime_error", [] { throw std::runtime_error("port unplugged"); }, "port unplugged"},
         {"std::bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
-        {"not an exception class", [] { throw 42; }, "Unknown exception"},
+        {"not an exception class", [] { throw 42; }, "The port failed with an unknown exception"},
     };
     for (const Failure& failure : failures) {
         port.raise = failure.raise;
@@ -129,8 +131,14 @@ TEST(PortFailure, ExceptionsOfTheCallersPortEndInTheErrorFrame) {
             EXPECT_EQ(result.GetCode(), LxResultCode::GENAPI_EXCEPTION);
             EXPECT_NE(Text(result.GetDescription()).find(failure.text), std::string::npos)
                 << Text(result.GetDescription());
-            EXPECT_EQ(Text(GenParameterAccess::Record(array.Get(operation.parameter))->lastError.Get()),
-                      failure.text);
+            // The node map turns the port's exception into one of its own, with the port's text
+            // first and the port node named after it.
+            const std::string lastError =
+                Text(GenParameterAccess::Record(array.Get(operation.parameter))->lastError.Get());
+            EXPECT_EQ(lastError.compare(0, std::strlen(failure.text), failure.text), 0) << lastError;
+            EXPECT_NE(lastError.find(" : RuntimeException thrown in node 'Device' while calling 'Device."),
+                      std::string::npos)
+                << lastError;
             const auto records = log.Records();
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].function, operation.function);
