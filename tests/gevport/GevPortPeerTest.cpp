@@ -14,6 +14,7 @@
 
 #include "GCBase/GCException.h"
 #include "GvcpPeer.h"
+#include "NetworkInterfaces.h"
 #include "LxGevDiscovery.h"
 #include "LxGevPort.h"
 #include "LxResultCodes.h"
@@ -455,10 +456,6 @@ TEST(GevPortOpen, Failures) {
     } cases[] = {
         {"a host name", "camera.local", &peer, LxResultCode::INVALID_PARAMETER,
          "'camera.local' is no IPv4 address"},
-        {"the limited broadcast", "255.255.255.255", &peer, LxResultCode::INVALID_PARAMETER,
-         "255.255.255.255 is no address of a single device"},
-        {"a multicast group", "239.1.2.3", &peer, LxResultCode::INVALID_PARAMETER,
-         "is no address of a single device"},
         {"no address", "0.0.0.0", &peer, LxResultCode::INVALID_PARAMETER, "is no address of a single device"},
         {"nothing answers", "127.0.0.1", &silent, LxGevResultCode::TIMEOUT,
          "No answer from " + Device(silent) + " to READREG of 0x00000934 (2 attempts of 100 ms)"},
@@ -621,11 +618,37 @@ TEST(GevDiscoveryAddress, AsksOneDeviceOnly) {
     EXPECT_EQ(Text(silent), "No device answered a discovery at 127.0.0.1 within 100 ms");
 
     const size_t before = peer.Received().size();
-    for (const char* address : {"255.255.255.255", "224.0.0.1", "no address"})
+    // Group addresses take the same refusal as 0.0.0.0 (see GroupAddresses below), tested
+    // without a packet that could leave the machine.
+    for (const char* address : {"0.0.0.0", "no address"})
         EXPECT_EQ(LxGevDiscovery::DiscoverAddress(address, info, 100, peer.Port()).GetCode(),
                   LxResultCode::INVALID_PARAMETER)
             << address;
     EXPECT_EQ(peer.Received().size(), before);
+}
+
+// Addresses that would reach more than one host, which Open and DiscoverAddress refuse before
+// sending anything: told apart here as numbers, so that no test ever sends to them.
+TEST(GroupAddresses, AreRecognisedWithoutSendingAnything) {
+    const struct {
+        uint32_t address;
+        bool group;
+    } cases[] = {
+        {0xFFFFFFFFu, true},  // the limited broadcast
+        {0xE0000001u, true},  // all hosts of the local network
+        {0xEF010203u, true},  // an administered multicast group
+        {0x7F000001u, false}, {0xC0A80114u, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LxGevPortLib::IsBroadcastOrMulticast(c.address), c.group) << std::hex << c.address;
+    std::vector<LxGevPortLib::NetworkInterface> interfaces;
+    std::string error;
+    ASSERT_TRUE(LxGevPortLib::ListNetworkInterfaces(interfaces, error)) << error;
+    for (const auto& item : interfaces) {
+        if (item.canBroadcast && item.broadcast != 0) {
+            EXPECT_TRUE(LxGevPortLib::IsBroadcastOrMulticast(item.broadcast)) << "a local subnet's broadcast";
+        }
+    }
 }
 
 }  // namespace
