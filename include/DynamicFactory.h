@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,8 +99,17 @@ protected:
         bool placed = false;
     };
 
+    // The record, owned from here on, while additions are taken; else null, with the refusal.
+    template <class Info>
+    std::unique_ptr<Info> Adopt(Info* info, const char* function, QoUtilsLib::Result& result) const;
+
     void WriteHead();
+    // The start tag of a feature's node: its name and, for standard features, the name space.
+    void OpenNode(std::string_view element, const ParameterInfo& info);
     void WriteCommon(const ParameterInfo& info, bool streamable);
+    // The pValue of a feature: the record's pValue, else the feature's own node (name and suffix).
+    void WriteValueReference(const ParameterInfo& info, std::string_view ownNode);
+    void WriteSelected(const ParameterInfo& info);
     void WriteRegisterNode(std::string_view kind, const WdUtilsLib::Device::IRegisterInfo* description,
                            const ParameterInfo& info);
     void WriteRegisterAccess(const WdUtilsLib::Device::IRegisterInfo* description, const ParameterInfo& info);

@@ -43,29 +43,55 @@ QoUtilsLib::Result NoRecord() {
 
 }  // namespace
 
+template <class Info>
+std::unique_ptr<Info> DynamicFactory::Adopt(Info* info, const char* function,
+                                            QoUtilsLib::Result& result) const {
+    if (!info) {
+        result = NoRecord();
+        return nullptr;
+    }
+    std::unique_ptr<Info> record(info);
+    result = CheckOpen(function);
+    if (!result.IsOK())
+        record.reset();
+    return record;
+}
+
+void DynamicFactory::OpenNode(std::string_view element, const ParameterInfo& info) {
+    *document << "  <" << element << " Name=\"" << info.Name << "\"" << NameSpaceAttribute(info) << ">\n";
+}
+
+void DynamicFactory::WriteValueReference(const ParameterInfo& info, std::string_view ownNode) {
+    DynamicDocument& out = *document;
+    if (!info.pValue.empty())
+        out << "    <pValue>" << info.pValue << "</pValue>\n";
+    else
+        out << "    <pValue>" << info.Name << ownNode << "</pValue>\n";
+}
+
+void DynamicFactory::WriteSelected(const ParameterInfo& info) {
+    for (const std::string& selected : info.pSelected)
+        *document << "    <pSelected>" << selected << "</pSelected>\n";
+}
+
 QoUtilsLib::Result DynamicFactory::AddInteger(IntegerInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<IntegerInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddInteger");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<IntegerInfo> record =
+        Adopt(info, "LxGenICamLib::DynamicFactory::AddInteger", result);
+    if (!record)
+        return result;
     const bool inRegister = !record->LocalValue && record->pValue.empty();
     HeldRegister held;
     if (inRegister)
         ObtainRegister(*record, &record->OperationsA, &record->OperationsB, held);
 
     DynamicDocument& out = *document;
-    out << "  <Integer Name=\"" << record->Name << "\"" << NameSpaceAttribute(*record) << ">\n";
+    OpenNode("Integer", *record);
     WriteCommon(*record, true);
     if (record->LocalValue)
         out << "    <Value>" << record->Value << "</Value>\n";
-    else if (!record->pValue.empty())
-        out << "    <pValue>" << record->pValue << "</pValue>\n";
-    else if (record->LowAddress != 0)
-        out << "    <pValue>" << record->Name << "ValExpr</pValue>\n";
     else
-        out << "    <pValue>" << record->Name << "Reg</pValue>\n";
+        WriteValueReference(*record, record->LowAddress != 0 ? "ValExpr" : "Reg");
     const bool ordered = record->Max >= record->Min;
     if (!record->pMin.empty())
         out << "    <pMin>" << record->pMin << "</pMin>\n";
@@ -82,8 +108,7 @@ QoUtilsLib::Result DynamicFactory::AddInteger(IntegerInfo* info) {
     if (!record->Unit.empty())
         out << "    <Unit>" << record->Unit << "</Unit>\n";
     out << "    <Representation>" << RepresentationText(record->Representation) << "</Representation>\n";
-    for (const std::string& selected : record->pSelected)
-        out << "    <pSelected>" << selected << "</pSelected>\n";
+    WriteSelected(*record);
     out << "  </Integer>\n";
 
     if (inRegister) {
@@ -97,38 +122,33 @@ QoUtilsLib::Result DynamicFactory::AddInteger(IntegerInfo* info) {
 }
 
 QoUtilsLib::Result DynamicFactory::AddIntRegister(IntegerInfo* info, WdUtilsLib::Device::IRegisterInfo* reg) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<IntegerInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddIntRegister");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<IntegerInfo> record =
+        Adopt(info, "LxGenICamLib::DynamicFactory::AddIntRegister", result);
+    if (!record)
+        return result;
     WriteRegisterNode("Int", reg, *record);
     PlaceInCategory(*record);
     return QoUtilsLib::Result(LxResultCode::OK);
 }
 
 QoUtilsLib::Result DynamicFactory::AddFloat(FloatInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<FloatInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddFloat");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<FloatInfo> record = Adopt(info, "LxGenICamLib::DynamicFactory::AddFloat", result);
+    if (!record)
+        return result;
     const bool inRegister = !record->LocalValue && record->pValue.empty();
     HeldRegister held;
     if (inRegister)
         ObtainRegister(*record, &record->OperationsA, &record->OperationsB, held);
 
     DynamicDocument& out = *document;
-    out << "  <Float Name=\"" << record->Name << "\"" << NameSpaceAttribute(*record) << ">\n";
+    OpenNode("Float", *record);
     WriteCommon(*record, true);
     if (record->LocalValue)
         out << "    <Value>" << record->Value << "</Value>\n";
-    else if (!record->pValue.empty())
-        out << "    <pValue>" << record->pValue << "</pValue>\n";
     else
-        out << "    <pValue>" << record->Name << "Reg</pValue>\n";
+        WriteValueReference(*record, "Reg");
     const bool limited = record->Max > record->Min && !(record->Min == FloatInfo::sDefaultMinimum &&
                                                         record->Max == FloatInfo::sDefaultMaximum);
     if (!record->pMin.empty())
@@ -160,12 +180,12 @@ QoUtilsLib::Result DynamicFactory::AddStringOrRegister(std::string_view element,
 
     DynamicDocument& out = *document;
     if (!info.pValue.empty()) {
-        out << "  <" << valueElement << " Name=\"" << info.Name << "\"" << NameSpaceAttribute(info) << ">\n";
+        OpenNode(valueElement, info);
         WriteCommon(info, true);
         out << "    <pValue>" << info.pValue << "</pValue>\n";
         out << "  </" << valueElement << ">\n";
     } else {
-        out << "  <" << element << " Name=\"" << info.Name << "\"" << NameSpaceAttribute(info) << ">\n";
+        OpenNode(element, info);
         WriteCommon(info, true);
         if (!info.pAddress.empty()) {
             out.CapitalsOn();
@@ -189,44 +209,37 @@ QoUtilsLib::Result DynamicFactory::AddStringOrRegister(std::string_view element,
 }
 
 QoUtilsLib::Result DynamicFactory::AddString(StringInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<StringInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddString");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<StringInfo> record = Adopt(info, "LxGenICamLib::DynamicFactory::AddString", result);
+    if (!record)
+        return result;
     return AddStringOrRegister("StringReg", "String", *record, record->pLength);
 }
 
 QoUtilsLib::Result DynamicFactory::AddRegister(RegisterInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<RegisterInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddRegister");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<RegisterInfo> record =
+        Adopt(info, "LxGenICamLib::DynamicFactory::AddRegister", result);
+    if (!record)
+        return result;
     return AddStringOrRegister("Register", "Register", *record, record->pLength);
 }
 
 QoUtilsLib::Result DynamicFactory::AddCommand(CommandInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<CommandInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddCommand");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<CommandInfo> record =
+        Adopt(info, "LxGenICamLib::DynamicFactory::AddCommand", result);
+    if (!record)
+        return result;
     const bool inRegister = record->pValue.empty();
     HeldRegister held;
     if (inRegister)
         ObtainRegister(*record, nullptr, &record->Operations, held);
 
     DynamicDocument& out = *document;
-    out << "  <Command Name=\"" << record->Name << "\"" << NameSpaceAttribute(*record) << ">\n";
+    OpenNode("Command", *record);
     WriteCommon(*record, false);
-    if (inRegister)
-        out << "    <pValue>" << record->Name << "Reg</pValue>\n";
-    else
-        out << "    <pValue>" << record->pValue << "</pValue>\n";
+    WriteValueReference(*record, "Reg");
     if (!record->pCommandValue.empty())
         out << "    <pCommandValue>" << record->pCommandValue << "</pCommandValue>\n";
     else
@@ -265,12 +278,10 @@ void DynamicFactory::WriteEnumEntry(const EnumEntryInfo& entry, uint32_t positio
 }
 
 QoUtilsLib::Result DynamicFactory::AddEnum(EnumInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<EnumInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddEnum");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<EnumInfo> record = Adopt(info, "LxGenICamLib::DynamicFactory::AddEnum", result);
+    if (!record)
+        return result;
     const bool inRegister = !record->LocalValue && record->pValue.empty();
     HeldRegister held;
     if (inRegister && !ObtainEnumRegister(*record, held))
@@ -278,7 +289,7 @@ QoUtilsLib::Result DynamicFactory::AddEnum(EnumInfo* info) {
                                   record->Name.c_str());
 
     DynamicDocument& out = *document;
-    out << "  <Enumeration Name=\"" << record->Name << "\"" << NameSpaceAttribute(*record) << ">\n";
+    OpenNode("Enumeration", *record);
     WriteCommon(*record, true);
     const bool pixelFormat = record->Name == "PixelFormat";
     uint32_t position = 0;
@@ -289,12 +300,9 @@ QoUtilsLib::Result DynamicFactory::AddEnum(EnumInfo* info) {
     }
     if (record->LocalValue)
         out << "    <Value>" << record->Value << "</Value>\n";
-    else if (!record->pValue.empty())
-        out << "    <pValue>" << record->pValue << "</pValue>\n";
     else
-        out << "    <pValue>" << record->Name << "Reg</pValue>\n";
-    for (const std::string& selected : record->pSelected)
-        out << "    <pSelected>" << selected << "</pSelected>\n";
+        WriteValueReference(*record, "Reg");
+    WriteSelected(*record);
     out << "  </Enumeration>\n";
 
     if (inRegister)
@@ -337,12 +345,11 @@ QoUtilsLib::Result DynamicFactory::SortBoolean(BooleanInfo& info) {
 }
 
 QoUtilsLib::Result DynamicFactory::AddBoolean(BooleanInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<BooleanInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddBoolean");
-    if (!refused.IsOK())
-        return refused;
+    QoUtilsLib::Result result;
+    const std::unique_ptr<BooleanInfo> record =
+        Adopt(info, "LxGenICamLib::DynamicFactory::AddBoolean", result);
+    if (!record)
+        return result;
     QoUtilsLib::Result sorted = SortBoolean(*record);
     if (!sorted.IsOK())
         return sorted;
@@ -353,14 +360,10 @@ QoUtilsLib::Result DynamicFactory::AddBoolean(BooleanInfo* info) {
                                   record->Name.c_str());
 
     DynamicDocument& out = *document;
-    out << "  <Boolean Name=\"" << record->Name << "\"" << NameSpaceAttribute(*record) << ">\n";
+    OpenNode("Boolean", *record);
     WriteCommon(*record, true);
-    if (inRegister)
-        out << "    <pValue>" << record->Name << "Reg</pValue>\n";
-    else
-        out << "    <pValue>" << record->pValue << "</pValue>\n";
-    for (const std::string& selected : record->pSelected)
-        out << "    <pSelected>" << selected << "</pSelected>\n";
+    WriteValueReference(*record, "Reg");
+    WriteSelected(*record);
     out << "  </Boolean>\n";
 
     if (inRegister)
@@ -422,43 +425,35 @@ void DynamicFactory::WriteSwissKnife(std::string_view prefix, SwissKnifeInfo& in
 }
 
 QoUtilsLib::Result DynamicFactory::AddFloatConverter(ConverterInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<ConverterInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddFloatConverter");
-    if (refused.IsOK())
+    QoUtilsLib::Result result;
+    if (const std::unique_ptr<ConverterInfo> record =
+            Adopt(info, "LxGenICamLib::DynamicFactory::AddFloatConverter", result))
         WriteConverter("", *record);
-    return refused;
+    return result;
 }
 
 QoUtilsLib::Result DynamicFactory::AddIntConverter(ConverterInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<ConverterInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddIntConverter");
-    if (refused.IsOK())
+    QoUtilsLib::Result result;
+    if (const std::unique_ptr<ConverterInfo> record =
+            Adopt(info, "LxGenICamLib::DynamicFactory::AddIntConverter", result))
         WriteConverter("Int", *record);
-    return refused;
+    return result;
 }
 
 QoUtilsLib::Result DynamicFactory::AddFloatSwissKnife(SwissKnifeInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<SwissKnifeInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddFloatSwissKnife");
-    if (refused.IsOK())
+    QoUtilsLib::Result result;
+    if (const std::unique_ptr<SwissKnifeInfo> record =
+            Adopt(info, "LxGenICamLib::DynamicFactory::AddFloatSwissKnife", result))
         WriteSwissKnife("", *record);
-    return refused;
+    return result;
 }
 
 QoUtilsLib::Result DynamicFactory::AddIntSwissKnife(SwissKnifeInfo* info) {
-    if (!info)
-        return NoRecord();
-    std::unique_ptr<SwissKnifeInfo> record(info);
-    QoUtilsLib::Result refused = CheckOpen("LxGenICamLib::DynamicFactory::AddIntSwissKnife");
-    if (refused.IsOK())
+    QoUtilsLib::Result result;
+    if (const std::unique_ptr<SwissKnifeInfo> record =
+            Adopt(info, "LxGenICamLib::DynamicFactory::AddIntSwissKnife", result))
         WriteSwissKnife("Int", *record);
-    return refused;
+    return result;
 }
 
 }  // namespace LxGenICamLib
