@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine/faces/FloatFeature.h"
 #include "engine/nodes/ConverterBase.h"
 
 namespace GenApi {
 namespace Impl {
 
-class ConverterNode : public FloatFeature<ValueNode>, public ConverterBase {
+// Converter: floating point formulas over a device value read as a floating point number.
+class ConverterNode : public ConverterBase<double> {
 public:
-    using FloatFeature<ValueNode>::FloatFeature;
+    using ConverterBase<double>::ConverterBase;
     double InternalGetFloat(bool verify, bool ignoreCache) override;
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
     void InternalSetFloat(double value, bool verify) override;
@@ -17,11 +17,6 @@ public:
     }
     double InternalGetFloatMin() override;
     double InternalGetFloatMax() override;
-    EAccessMode BaseAccessMode() const override;
-    bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
-    void FinishLink(Linker& linker) override;
-    void Prepare(Linker& linker) override;
-    void CollectLinks(std::vector<Link>& links) const override;
 };
 
 }  // namespace Impl

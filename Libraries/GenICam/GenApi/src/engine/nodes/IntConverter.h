@@ -1,23 +1,18 @@
 #pragma once
 
-#include "engine/faces/IntegerFeature.h"
 #include "engine/nodes/ConverterBase.h"
 
 namespace GenApi {
 namespace Impl {
 
-class IntConverterNode : public IntegerFeature<ValueNode>, public ConverterBase {
+// IntConverter: integer formulas over a device value read as an integer.
+class IntConverterNode : public ConverterBase<int64_t> {
 public:
-    using IntegerFeature<ValueNode>::IntegerFeature;
+    using ConverterBase<int64_t>::ConverterBase;
     int64_t InternalGetInt(bool verify, bool ignoreCache) override;
     void InternalSetInt(int64_t value, bool verify) override;
     int64_t InternalGetIntMin() override;
     int64_t InternalGetIntMax() override;
-    EAccessMode BaseAccessMode() const override;
-    bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
-    void FinishLink(Linker& linker) override;
-    void Prepare(Linker& linker) override;
-    void CollectLinks(std::vector<Link>& links) const override;
 };
 
 }  // namespace Impl
