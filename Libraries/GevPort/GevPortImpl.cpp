@@ -23,9 +23,16 @@ constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
 
 const char* const kSource = "Libraries/GevPort/GevPortImpl";
 
-bool OutsideAddressSpace(int64_t address, int64_t length) {
-    return address < 0 || length < 0 ||
-           static_cast<uint64_t>(address) + static_cast<uint64_t>(length) > kAddressSpace;
+// The refusal of a transfer ("Read", "Write") that leaves the 32-bit address space or has no
+// buffer for its bytes; OK otherwise.
+Result CheckTransfer(const char* transfer, int64_t address, const void* buffer, int64_t length) {
+    if (address >= 0 && length >= 0 &&
+        static_cast<uint64_t>(address) + static_cast<uint64_t>(length) <= kAddressSpace &&
+        (buffer || length == 0))
+        return Result();
+    return Result(LxResultCode::INVALID_PARAMETER,
+                  "%s of %lld bytes at 0x%llX is outside the device's 32-bit address space", transfer,
+                  static_cast<long long>(length), static_cast<unsigned long long>(address));
 }
 }  // namespace
 
@@ -329,70 +336,68 @@ Result GevPortImpl::WriteMemoryLocked(uint32_t address, const uint8_t* buffer, s
     return Result();
 }
 
-Result GevPortImpl::ReadRegisters(const uint32_t* addresses, uint32_t* values, size_t count) {
+template <class Exchange>
+Result GevPortImpl::WhileOpen(Exchange exchange) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_mode.load() == kClosed)
         return Result(LxResultCode::STATE_ERROR, "The port is not open");
-    return ReadRegistersLocked(addresses, values, count);
+    return exchange();
+}
+
+Result GevPortImpl::ReadRegisters(const uint32_t* addresses, uint32_t* values, size_t count) {
+    return WhileOpen([&] { return ReadRegistersLocked(addresses, values, count); });
 }
 
 Result GevPortImpl::WriteRegisters(const uint32_t* addresses, const uint32_t* values, size_t count) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_mode.load() == kClosed)
-        return Result(LxResultCode::STATE_ERROR, "The port is not open");
-    return WriteRegistersLocked(addresses, values, count);
+    return WhileOpen([&] { return WriteRegistersLocked(addresses, values, count); });
 }
 
 Result GevPortImpl::ReadBytes(int64_t address, uint8_t* buffer, int64_t length) {
-    if (OutsideAddressSpace(address, length) || (!buffer && length > 0))
-        return Result(LxResultCode::INVALID_PARAMETER,
-                      "Read of %lld bytes at 0x%llX is outside the device's 32-bit address space",
-                      static_cast<long long>(length), static_cast<unsigned long long>(address));
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_mode.load() == kClosed)
-        return Result(LxResultCode::STATE_ERROR, "The port is not open");
-    if (length == 0)
-        return Result();
-    const uint32_t start = static_cast<uint32_t>(address);
-    if (length == 4 && start % 4 == 0) {
-        uint32_t value = 0;
-        Result result = ReadRegistersLocked(&start, &value, 1);
+    Result refused = CheckTransfer("Read", address, buffer, length);
+    if (!refused.IsOK())
+        return refused;
+    return WhileOpen([&] {
+        if (length == 0)
+            return Result();
+        const uint32_t start = static_cast<uint32_t>(address);
+        if (length == 4 && start % 4 == 0) {
+            uint32_t value = 0;
+            Result result = ReadRegistersLocked(&start, &value, 1);
+            if (result.IsOK())
+                Gvcp::PutU32(buffer, value);
+            return result;
+        }
+        // The device reads whole words: read the words that cover the range.
+        const uint64_t first = static_cast<uint64_t>(address) & ~uint64_t(3);
+        const uint64_t end = (static_cast<uint64_t>(address + length) + 3) & ~uint64_t(3);
+        if (first == static_cast<uint64_t>(address) && end == static_cast<uint64_t>(address + length))
+            return ReadMemoryLocked(start, buffer, static_cast<size_t>(length));
+        std::vector<uint8_t> words(static_cast<size_t>(end - first));
+        Result result = ReadMemoryLocked(static_cast<uint32_t>(first), words.data(), words.size());
         if (result.IsOK())
-            Gvcp::PutU32(buffer, value);
+            std::memcpy(buffer, words.data() + (address - first), static_cast<size_t>(length));
         return result;
-    }
-    // The device reads whole words: read the words that cover the range.
-    const uint64_t first = static_cast<uint64_t>(address) & ~uint64_t(3);
-    const uint64_t end = (static_cast<uint64_t>(address + length) + 3) & ~uint64_t(3);
-    if (first == static_cast<uint64_t>(address) && end == static_cast<uint64_t>(address + length))
-        return ReadMemoryLocked(start, buffer, static_cast<size_t>(length));
-    std::vector<uint8_t> words(static_cast<size_t>(end - first));
-    Result result = ReadMemoryLocked(static_cast<uint32_t>(first), words.data(), words.size());
-    if (result.IsOK())
-        std::memcpy(buffer, words.data() + (address - first), static_cast<size_t>(length));
-    return result;
+    });
 }
 
 Result GevPortImpl::WriteBytes(int64_t address, const uint8_t* buffer, int64_t length) {
-    if (OutsideAddressSpace(address, length) || (!buffer && length > 0))
-        return Result(LxResultCode::INVALID_PARAMETER,
-                      "Write of %lld bytes at 0x%llX is outside the device's 32-bit address space",
-                      static_cast<long long>(length), static_cast<unsigned long long>(address));
+    Result refused = CheckTransfer("Write", address, buffer, length);
+    if (!refused.IsOK())
+        return refused;
     if (address % 4 != 0 || length % 4 != 0)
         return Result(LxResultCode::INVALID_PARAMETER,
                       "Write of %lld bytes at 0x%llX: the device writes whole 32-bit words at multiples of 4",
                       static_cast<long long>(length), static_cast<unsigned long long>(address));
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_mode.load() == kClosed)
-        return Result(LxResultCode::STATE_ERROR, "The port is not open");
-    if (length == 0)
-        return Result();
-    const uint32_t start = static_cast<uint32_t>(address);
-    if (length == 4) {
-        const uint32_t value = Gvcp::GetU32(buffer);
-        return WriteRegistersLocked(&start, &value, 1);
-    }
-    return WriteMemoryLocked(start, buffer, static_cast<size_t>(length));
+    return WhileOpen([&] {
+        if (length == 0)
+            return Result();
+        const uint32_t start = static_cast<uint32_t>(address);
+        if (length == 4) {
+            const uint32_t value = Gvcp::GetU32(buffer);
+            return WriteRegistersLocked(&start, &value, 1);
+        }
+        return WriteMemoryLocked(start, buffer, static_cast<size_t>(length));
+    });
 }
 
 void GevPortImpl::SetLastError(const Result& error) {

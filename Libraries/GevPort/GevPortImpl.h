@@ -45,6 +45,9 @@ public:
 private:
     enum Mode { kClosed, kMonitor, kControl, kExclusive };
 
+    // The exchange's result under the mutex, or the refusal of a port that is not open.
+    template <class Exchange>
+    QoUtilsLib::Result WhileOpen(Exchange exchange);
     QoUtilsLib::Result ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count);
     QoUtilsLib::Result WriteRegistersLocked(const uint32_t* addresses, const uint32_t* values, size_t count);
     QoUtilsLib::Result ReadMemoryLocked(uint32_t address, uint8_t* buffer, size_t length);

@@ -12,6 +12,17 @@ LxResult ToLxResult(const QoUtilsLib::Result& result) {
                     LxString(result.GetMessage() ? result.GetMessage() : ""));
 }
 
+// A failed transfer of the node map's port: kept as the port's last error and raised as the
+// exception the node map expects of its port.
+void RaiseOnFailure(LxGevPortLib::GevPortImpl& impl, const QoUtilsLib::Result& result) {
+    if (result.IsOK())
+        return;
+    impl.SetLastError(result);
+    throw GenICam::RuntimeException(
+        GenICam::GenericException::Compose(result.GetMessage(), "RuntimeException", "", "").c_str(), __FILE__,
+        __LINE__);
+}
+
 LxResult SizeMismatch(const char* function) {
     return LxResult(LxResultCode::INVALID_PARAMETER,
                     LxString(std::string(function) + ": as many values as addresses are needed"));
@@ -89,24 +100,11 @@ void LxGevPort::ResetLastError() {
 }
 
 void LxGevPort::Read(void* buffer, int64_t address, int64_t length) {
-    const QoUtilsLib::Result result = m_impl->ReadBytes(address, static_cast<uint8_t*>(buffer), length);
-    if (result.IsOK())
-        return;
-    m_impl->SetLastError(result);
-    throw GenICam::RuntimeException(
-        GenICam::GenericException::Compose(result.GetMessage(), "RuntimeException", "", "").c_str(), __FILE__,
-        __LINE__);
+    RaiseOnFailure(*m_impl, m_impl->ReadBytes(address, static_cast<uint8_t*>(buffer), length));
 }
 
 void LxGevPort::Write(const void* buffer, int64_t address, int64_t length) {
-    const QoUtilsLib::Result result =
-        m_impl->WriteBytes(address, static_cast<const uint8_t*>(buffer), length);
-    if (result.IsOK())
-        return;
-    m_impl->SetLastError(result);
-    throw GenICam::RuntimeException(
-        GenICam::GenericException::Compose(result.GetMessage(), "RuntimeException", "", "").c_str(), __FILE__,
-        __LINE__);
+    RaiseOnFailure(*m_impl, m_impl->WriteBytes(address, static_cast<const uint8_t*>(buffer), length));
 }
 
 GenApi::EAccessMode LxGevPort::GetAccessMode() const {
