@@ -4,14 +4,10 @@
 
 #include "GevDiscovery.h"
 #include "LxResultCodes.h"
+#include "ResultConversion.h"
 
 namespace {
-LxResult ToLxResult(const QoUtilsLib::Result& result) {
-    if (result.IsOK())
-        return LxResult();
-    return LxResult(result.GetCode(), result.GetSecondCode(),
-                    LxString(result.GetMessage() ? result.GetMessage() : ""));
-}
+using LxGevPortLib::ToLxResult;
 
 int Milliseconds(uint32_t timeoutMs) {
     return static_cast<int>(std::min<uint32_t>(timeoutMs, 3600000));

@@ -3,14 +3,10 @@
 #include "GCBase/GCException.h"
 #include "GevPortImpl.h"
 #include "LxResultCodes.h"
+#include "ResultConversion.h"
 
 namespace {
-LxResult ToLxResult(const QoUtilsLib::Result& result) {
-    if (result.IsOK())
-        return LxResult();
-    return LxResult(result.GetCode(), result.GetSecondCode(),
-                    LxString(result.GetMessage() ? result.GetMessage() : ""));
-}
+using LxGevPortLib::ToLxResult;
 
 // A failed transfer of the node map's port: kept as the port's last error and raised as the
 // exception the node map expects of its port.
