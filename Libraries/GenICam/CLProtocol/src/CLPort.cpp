@@ -48,9 +48,9 @@ std::unique_ptr<Connection> OpenConnection(const std::string& portId, const std:
     connection->info = GenCP::ReadDeviceInfo(*connection->client);
     connection->deviceId = FormatDeviceId(connection->info);
     if (!MatchesDeviceId(deviceIdTemplate, connection->deviceId))
-        Throw<GenICam::RuntimeException>(FormatText("The device on '%s' is '%s', which is not '%s'",
-                                                    portId.c_str(), connection->deviceId.c_str(),
-                                                    deviceIdTemplate.c_str()));
+        Throw<GenICam::RuntimeException>(Format("The device on '%s' is '%s', which is not '%s'",
+                                                portId.c_str(), connection->deviceId.c_str(),
+                                                deviceIdTemplate.c_str()));
     connection->ApplyTimeout(timeoutMs);
     connection->client->SetMaxTransfer(connection->info.maxCommandTransfer, connection->info.maxAckTransfer);
     connection->client->SetWrittenLengthReported(connection->info.capability &
@@ -72,7 +72,7 @@ struct CCLPort::Impl {
     Connection& Connected(const char* operation) const {
         if (!connection)
             Throw<GenICam::AccessException>(
-                FormatText("CCLPort.%s: the port is not connected to a device", operation));
+                Format("CCLPort.%s: the port is not connected to a device", operation));
         return *connection;
     }
 };
@@ -125,9 +125,9 @@ GenICam::gcstring CCLPort::GetXML(GenICam::gcstring xmlId, bool unzip) {
     const ManifestEntry& entry = FindManifestEntry(entries, xmlId);
     const std::string id = entry.Id();
     if (entry.size == 0)
-        Throw<GenICam::RuntimeException>(FormatText("The description %s is empty", id.c_str()));
+        Throw<GenICam::RuntimeException>(Format("The description %s is empty", id.c_str()));
     if (entry.size > GenApi::kMaxDescriptionSize || entry.address + entry.size < entry.address)
-        Throw<GenICam::RuntimeException>(FormatText(
+        Throw<GenICam::RuntimeException>(Format(
             "The description %s claims %llu bytes at 0x%llX; no more than %llu are read", id.c_str(),
             static_cast<unsigned long long>(entry.size), static_cast<unsigned long long>(entry.address),
             static_cast<unsigned long long>(GenApi::kMaxDescriptionSize)));
@@ -160,9 +160,9 @@ void CCLPort::Read(void* buffer, int64_t address, int64_t length) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     Connection& connection = m_impl->Connected("Read");
     if (address < 0 || length < 0 || (length > 0 && !buffer))
-        Throw<GenICam::InvalidArgumentException>(FormatText("CCLPort.Read: cannot read %lld bytes at %lld",
-                                                            static_cast<long long>(length),
-                                                            static_cast<long long>(address)));
+        Throw<GenICam::InvalidArgumentException>(Format("CCLPort.Read: cannot read %lld bytes at %lld",
+                                                        static_cast<long long>(length),
+                                                        static_cast<long long>(address)));
     connection.client->ReadMemory(static_cast<uint64_t>(address), static_cast<uint8_t*>(buffer),
                                   static_cast<size_t>(length));
 }
@@ -171,9 +171,9 @@ void CCLPort::Write(const void* buffer, int64_t address, int64_t length) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     Connection& connection = m_impl->Connected("Write");
     if (address < 0 || length < 0 || (length > 0 && !buffer))
-        Throw<GenICam::InvalidArgumentException>(FormatText("CCLPort.Write: cannot write %lld bytes at %lld",
-                                                            static_cast<long long>(length),
-                                                            static_cast<long long>(address)));
+        Throw<GenICam::InvalidArgumentException>(Format("CCLPort.Write: cannot write %lld bytes at %lld",
+                                                        static_cast<long long>(length),
+                                                        static_cast<long long>(address)));
     connection.client->WriteMemory(static_cast<uint64_t>(address), static_cast<const uint8_t*>(buffer),
                                    static_cast<size_t>(length));
 }

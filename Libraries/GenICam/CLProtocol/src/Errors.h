@@ -3,10 +3,12 @@
 #include <string>
 
 #include "GCBase/GCException.h"
+#include "QoUtilsLib/Result.h"
 
 namespace CLProtocol {
 
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style texts, as the rest of the project makes them.
+using QoUtilsLib::Format;
 
 // Raises exception type E with a description in the engine's form ("<message> : <type> thrown").
 template <class E>

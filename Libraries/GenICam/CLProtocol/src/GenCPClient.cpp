@@ -60,7 +60,7 @@ void Client::ReadMemory(uint64_t address, uint8_t* buffer, size_t size) {
                      EncodeReadMem(requestId, address, static_cast<uint16_t>(chunk)), requestId);
         if (ack.scd.size() != chunk)
             Throw<GenICam::RuntimeException>(Describe("READMEM", address, chunk, requestId) +
-                                             FormatText(": the device answered %zu bytes", ack.scd.size()));
+                                             Format(": the device answered %zu bytes", ack.scd.size()));
         std::copy(ack.scd.begin(), ack.scd.end(), buffer);
         buffer += chunk;
         address += chunk;
@@ -78,7 +78,7 @@ void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
             size_t written = GetBigEndian16(ack.scd.data() + 2);
             if (written != chunk)
                 Throw<GenICam::RuntimeException>(Describe("WRITEMEM", address, chunk, requestId) +
-                                                 FormatText(": the device wrote %zu bytes", written));
+                                                 Format(": the device wrote %zu bytes", written));
         }
         data += chunk;
         address += chunk;
@@ -88,10 +88,10 @@ void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
 
 std::string Client::Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const {
     std::string text =
-        FormatText("GenCP %s of %zu bytes at 0x%llX", what, size, static_cast<unsigned long long>(address));
+        Format("GenCP %s of %zu bytes at 0x%llX", what, size, static_cast<unsigned long long>(address));
     if (!m_label.empty())
         text += " on '" + m_label + "'";
-    return text + FormatText(" (request id %u)", requestId);
+    return text + Format(" (request id %u)", requestId);
 }
 
 Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
@@ -124,7 +124,7 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
                 if (++pendingAcks > kMaxPendingAcks)
                     Throw<GenICam::TimeoutException>(
                         describe() +
-                        FormatText(": the device sent more than %d pending acknowledges", kMaxPendingAcks));
+                        Format(": the device sent more than %d pending acknowledges", kMaxPendingAcks));
                 uint32_t pendingMs =
                     ack.scd.size() >= kPendingAckScdSize ? GetBigEndian16(ack.scd.data() + 2) : 0;
                 waitMs = pendingMs ? pendingMs : m_answerTimeoutMs;
@@ -136,8 +136,8 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
                                                  StatusText(ack.status));
             if (ack.commandId != expectedAck)
                 Throw<GenICam::RuntimeException>(
-                    describe() + FormatText(": the device answered with command id 0x%04X instead of 0x%04X",
-                                            ack.commandId, expectedAck));
+                    describe() + Format(": the device answered with command id 0x%04X instead of 0x%04X",
+                                        ack.commandId, expectedAck));
             return ack;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -149,22 +149,22 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
             m_parser.Feed(chunk, received);
     }
 
-    std::string text = describe() + FormatText(": no acknowledge within %u ms", waitMs);
+    std::string text = describe() + Format(": no acknowledge within %u ms", waitMs);
     if (otherRequests)
-        text += FormatText("; %zu acknowledge(s) for another request id (last %u)", otherRequests,
-                           otherRequestId);
+        text +=
+            Format("; %zu acknowledge(s) for another request id (last %u)", otherRequests, otherRequestId);
     if (m_parser.BadChecksums())
-        text += FormatText("; %zu packet(s) with a wrong checksum", m_parser.BadChecksums());
+        text += Format("; %zu packet(s) with a wrong checksum", m_parser.BadChecksums());
     if (m_parser.OversizedHeaders())
-        text += FormatText("; %zu header(s) announcing more than %zu bytes", m_parser.OversizedHeaders(),
-                           m_maxAckPacket);
+        text += Format("; %zu header(s) announcing more than %zu bytes", m_parser.OversizedHeaders(),
+                       m_maxAckPacket);
     if (m_parser.ExpectedBytes())
-        text += FormatText("; an incomplete packet of %zu of %zu bytes", m_parser.HeldBytes(),
-                           m_parser.ExpectedBytes());
+        text += Format("; an incomplete packet of %zu of %zu bytes", m_parser.HeldBytes(),
+                       m_parser.ExpectedBytes());
     else if (m_parser.HeldBytes())
-        text += FormatText("; an incomplete packet header of %zu bytes", m_parser.HeldBytes());
+        text += Format("; an incomplete packet header of %zu bytes", m_parser.HeldBytes());
     if (m_parser.DroppedBytes())
-        text += FormatText("; %zu byte(s) that were no valid packet", m_parser.DroppedBytes());
+        text += Format("; %zu byte(s) that were no valid packet", m_parser.DroppedBytes());
     Throw<GenICam::TimeoutException>(text);
 }
 

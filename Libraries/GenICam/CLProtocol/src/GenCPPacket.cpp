@@ -25,7 +25,7 @@ std::vector<uint8_t> EncodeCommand(uint16_t commandId, uint16_t requestId, const
                                    uint16_t flags) {
     if (scdSize > kMaxScdSize)
         Throw<GenICam::InvalidArgumentException>(
-            FormatText("A GenCP command carries at most %zu bytes, not %zu", kMaxScdSize, scdSize));
+            Format("A GenCP command carries at most %zu bytes, not %zu", kMaxScdSize, scdSize));
     std::vector<uint8_t> packet(kHeaderSize + scdSize);
     uint8_t* bytes = packet.data();
     PutBigEndian(bytes, 2, kPreamble);
@@ -50,8 +50,8 @@ std::vector<uint8_t> EncodeReadMem(uint16_t requestId, uint64_t address, uint16_
 
 std::vector<uint8_t> EncodeWriteMem(uint16_t requestId, uint64_t address, const uint8_t* data, size_t size) {
     if (size > kMaxScdSize - kWriteMemAddressSize)
-        Throw<GenICam::InvalidArgumentException>(FormatText(
-            "A GenCP write carries at most %zu bytes, not %zu", kMaxScdSize - kWriteMemAddressSize, size));
+        Throw<GenICam::InvalidArgumentException>(Format("A GenCP write carries at most %zu bytes, not %zu",
+                                                        kMaxScdSize - kWriteMemAddressSize, size));
     std::vector<uint8_t> scd(kWriteMemAddressSize + size);
     PutBigEndian(scd.data(), 8, address);
     if (size)

@@ -28,10 +28,9 @@ std::string StatusText(uint16_t status) {
     };
     for (const Known& entry : known)
         if (entry.code == status)
-            return FormatText("%s (0x%04X): %s", entry.name, status, entry.meaning);
+            return Format("%s (0x%04X): %s", entry.name, status, entry.meaning);
     static const char* const owners[] = {"GenCP", "transport-specific", "device-specific", "reserved"};
-    return FormatText("%s %s 0x%04X", owners[(status >> 13) & 3], IsError(status) ? "error" : "status",
-                      status);
+    return Format("%s %s 0x%04X", owners[(status >> 13) & 3], IsError(status) ? "error" : "status", status);
 }
 
 }  // namespace GenCP

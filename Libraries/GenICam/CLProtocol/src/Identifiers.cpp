@@ -26,7 +26,7 @@ std::string EscapeField(const std::string& value) {
     std::string text;
     for (unsigned char c : value) {
         if (c == '%' || c == '#' || c == '*' || c < 0x20 || c == 0x7F)
-            text += FormatText("%%%02X", c);
+            text += Format("%%%02X", c);
         else
             text += static_cast<char>(c);
     }
@@ -45,14 +45,14 @@ PortId ParsePortId(const std::string& text) {
         unsigned long value = std::strtoul(rate.c_str(), &end, 10);
         if (rate.find_first_not_of("0123456789") != std::string::npos || value > 0xFFFFFFFFul ||
             !SerialLine::IsSupportedBaudRate(static_cast<unsigned>(value)))
-            Throw<GenICam::InvalidArgumentException>(FormatText(
+            Throw<GenICam::InvalidArgumentException>(Format(
                 "Port identifier '%s': '%s' is not a supported baud rate", text.c_str(), rate.c_str()));
         id.path = text.substr(0, at);
         id.baudRate = static_cast<unsigned>(value);
     }
     if (id.path.empty())
         Throw<GenICam::InvalidArgumentException>(
-            FormatText("Port identifier '%s' names no serial device", text.c_str()));
+            Format("Port identifier '%s' names no serial device", text.c_str()));
     return id;
 }
 
@@ -77,9 +77,9 @@ bool MatchesDeviceId(const std::string& deviceIdTemplate, const std::string& dev
         return true;
     std::vector<std::string> wanted = Split(deviceIdTemplate, '#');
     if (wanted.size() != kDeviceIdFields || wanted[0] != kDeviceIdProtocol)
-        Throw<GenICam::InvalidArgumentException>(FormatText("Device identifier '%s' is not of the form %s",
-                                                            deviceIdTemplate.c_str(),
-                                                            DeviceIdTemplate().c_str()));
+        Throw<GenICam::InvalidArgumentException>(Format("Device identifier '%s' is not of the form %s",
+                                                        deviceIdTemplate.c_str(),
+                                                        DeviceIdTemplate().c_str()));
     std::vector<std::string> actual = Split(deviceId, '#');
     if (actual.size() != kDeviceIdFields)
         return false;
@@ -92,10 +92,10 @@ bool MatchesDeviceId(const std::string& deviceIdTemplate, const std::string& dev
 std::string ManifestEntry::Id() const {
     std::string type = (fileFormat & 0x3F) == 0 ? "XML"
                        : IsZipType()            ? "ZIP"
-                                                : FormatText("TYPE%u", fileFormat & 0x3F);
-    return FormatText("Manifest%u#%s#%u.%u.%u#%u.%u", index, type.c_str(), fileVersion >> 24,
-                      (fileVersion >> 16) & 0xFF, fileVersion & 0xFFFF, fileFormat >> 24,
-                      (fileFormat >> 16) & 0xFF);
+                                                : Format("TYPE%u", fileFormat & 0x3F);
+    return Format("Manifest%u#%s#%u.%u.%u#%u.%u", index, type.c_str(), fileVersion >> 24,
+                  (fileVersion >> 16) & 0xFF, fileVersion & 0xFFFF, fileFormat >> 24,
+                  (fileFormat >> 16) & 0xFF);
 }
 
 namespace GenCP {
@@ -115,7 +115,7 @@ std::vector<ManifestEntry> ReadManifest(Client& client, uint64_t tableAddress) {
         Throw<GenICam::RuntimeException>("The device has no manifest table (its address reads 0)");
     uint64_t count = ReadRegister(client, tableAddress, 8);
     if (count > kMaxManifestEntries)
-        Throw<GenICam::RuntimeException>(FormatText(
+        Throw<GenICam::RuntimeException>(Format(
             "The device's manifest table at 0x%llX claims %llu entries; no more than %llu are accepted",
             static_cast<unsigned long long>(tableAddress), static_cast<unsigned long long>(count),
             static_cast<unsigned long long>(kMaxManifestEntries)));
@@ -139,9 +139,9 @@ const ManifestEntry& FindManifestEntry(const std::vector<ManifestEntry>& entries
     std::string offered;
     for (const ManifestEntry& entry : entries)
         offered += (offered.empty() ? "" : ", ") + entry.Id();
-    Throw<GenICam::InvalidArgumentException>(
-        FormatText("Unknown XML identifier '%s'; the device offers %s", xmlId.c_str(),
-                   offered.empty() ? "no description" : offered.c_str()));
+    Throw<GenICam::InvalidArgumentException>(Format("Unknown XML identifier '%s'; the device offers %s",
+                                                    xmlId.c_str(),
+                                                    offered.empty() ? "no description" : offered.c_str()));
 }
 
 }  // namespace CLProtocol

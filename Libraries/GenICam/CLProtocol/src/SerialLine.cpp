@@ -50,19 +50,19 @@ SerialLine::SerialLine(const std::string& path, unsigned baudRate) : m_path(path
         }
     if (!known)
         Throw<GenICam::InvalidArgumentException>(
-            FormatText("Baud rate %u is not supported for serial port '%s'", baudRate, path.c_str()));
+            Format("Baud rate %u is not supported for serial port '%s'", baudRate, path.c_str()));
 
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         Throw<GenICam::RuntimeException>(
-            FormatText("Cannot open serial port '%s': %s", path.c_str(), ErrorText(errno).c_str()));
+            Format("Cannot open serial port '%s': %s", path.c_str(), ErrorText(errno).c_str()));
     struct stat status;
     termios settings;
     if (::fstat(m_fd, &status) != 0 || !S_ISCHR(status.st_mode) || ::tcgetattr(m_fd, &settings) != 0) {
         ::close(m_fd);
         m_fd = -1;
         Throw<GenICam::InvalidArgumentException>(
-            FormatText("'%s' is not a serial port (not a terminal device)", path.c_str()));
+            Format("'%s' is not a serial port (not a terminal device)", path.c_str()));
     }
     // Nobody else opens the line while this talks on it; best effort, some drivers refuse.
     ::ioctl(m_fd, TIOCEXCL);
@@ -78,8 +78,8 @@ SerialLine::SerialLine(const std::string& path, unsigned baudRate) : m_path(path
         int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        Throw<GenICam::RuntimeException>(FormatText("Cannot set serial port '%s' to %u baud 8N1 raw: %s",
-                                                    path.c_str(), baudRate, ErrorText(error).c_str()));
+        Throw<GenICam::RuntimeException>(Format("Cannot set serial port '%s' to %u baud 8N1 raw: %s",
+                                                path.c_str(), baudRate, ErrorText(error).c_str()));
     }
     ::tcflush(m_fd, TCIOFLUSH);
 }
@@ -104,15 +104,15 @@ void SerialLine::Send(const uint8_t* data, size_t size) {
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno == EIO)
-            Throw<GenICam::RuntimeException>(FormatText("Serial port '%s' was hung up", m_path.c_str()));
+            Throw<GenICam::RuntimeException>(Format("Serial port '%s' was hung up", m_path.c_str()));
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             Throw<GenICam::RuntimeException>(
-                FormatText("Cannot write to serial port '%s': %s", m_path.c_str(), ErrorText(errno).c_str()));
+                Format("Cannot write to serial port '%s': %s", m_path.c_str(), ErrorText(errno).c_str()));
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
         if (left.count() <= 0)
             Throw<GenICam::TimeoutException>(
-                FormatText("Serial port '%s' took no bytes for %d ms", m_path.c_str(), kSendTimeoutMs));
+                Format("Serial port '%s' took no bytes for %d ms", m_path.c_str(), kSendTimeoutMs));
         pollfd entry = {m_fd, POLLOUT, 0};
         ::poll(&entry, 1, static_cast<int>(left.count()));
     }
@@ -125,7 +125,7 @@ size_t SerialLine::Receive(uint8_t* buffer, size_t capacity, int timeoutMs) {
         if (errno == EINTR)
             return 0;
         Throw<GenICam::RuntimeException>(
-            FormatText("Cannot wait on serial port '%s': %s", m_path.c_str(), ErrorText(errno).c_str()));
+            Format("Cannot wait on serial port '%s': %s", m_path.c_str(), ErrorText(errno).c_str()));
     }
     if (ready == 0)
         return 0;
@@ -136,9 +136,9 @@ size_t SerialLine::Receive(uint8_t* buffer, size_t capacity, int timeoutMs) {
         return 0;
     // Readable with nothing to read, or EIO: the other end is gone.
     if (count == 0 || errno == EIO || (entry.revents & (POLLHUP | POLLERR)))
-        Throw<GenICam::RuntimeException>(FormatText("Serial port '%s' was hung up", m_path.c_str()));
+        Throw<GenICam::RuntimeException>(Format("Serial port '%s' was hung up", m_path.c_str()));
     Throw<GenICam::RuntimeException>(
-        FormatText("Cannot read from serial port '%s': %s", m_path.c_str(), ErrorText(errno).c_str()));
+        Format("Cannot read from serial port '%s': %s", m_path.c_str(), ErrorText(errno).c_str()));
 }
 
 void SerialLine::DiscardInput() {
