@@ -18,28 +18,23 @@
 using LxGenICamLib::GenParameterAccess;
 using LxGenICamLib::GenParameterArrayManager;
 using LxTest::MemoryPort;
+using testing_support::Description;
 using testing_support::LogCapture;
 using testing_support::Text;
 
 namespace {
 
-const char* const kDescription = R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="Model" VendorName="Vendor" StandardNameSpace="None"
-    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
-    MajorVersion="1" MinorVersion="0" SubMinorVersion="0"
-    ProductGuid="0" VersionGuid="0" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+const std::string kDescription = Description(R"(
   <Category Name="Root"><pFeature>Width</pFeature></Category>
   <Integer Name="Width"><pValue>WidthReg</pValue><Min>16</Min><Max>4096</Max></Integer>
   <IntReg Name="WidthReg"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>
     <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
-  <Port Name="Device"/>
-</RegisterDescription>
-)";
+)");
 
 TEST(Concurrency, EightThreadsWritingOneParameterWithFailuresAmongThem) {
     MemoryPort port;
     GenApi::CNodeMapRef nodeMap;
-    nodeMap._LoadXMLFromString(kDescription);
+    nodeMap._LoadXMLFromString(kDescription.c_str());
     ASSERT_TRUE(nodeMap._Connect(&port));
     LxGenParameterArray array;
     GenParameterArrayManager::Build(&array, nodeMap._Ptr, &port);

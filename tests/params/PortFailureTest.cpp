@@ -16,16 +16,13 @@
 
 using LxGenICamLib::GenParameterAccess;
 using LxGenICamLib::GenParameterArrayManager;
+using testing_support::Description;
 using testing_support::LogCapture;
 using testing_support::Text;
 
 namespace {
 
-const char* const kDescription = R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="Model" VendorName="Vendor" StandardNameSpace="None"
-    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
-    MajorVersion="1" MinorVersion="0" SubMinorVersion="0"
-    ProductGuid="0" VersionGuid="0" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+const std::string kDescription = Description(R"(
   <Category Name="Root">
     <pFeature>Width</pFeature><pFeature>Gain</pFeature><pFeature>Mode</pFeature>
     <pFeature>Flip</pFeature><pFeature>UserName</pFeature><pFeature>Lut</pFeature>
@@ -45,9 +42,7 @@ const char* const kDescription = R"(<?xml version="1.0" encoding="utf-8"?>
   <Register Name="Lut"><Address>0x20</Address><Length>4</Length><AccessMode>RW</AccessMode>
     <pPort>Device</pPort><Cachable>NoCache</Cachable></Register>
   <Command Name="Start"><pValue>Width</pValue><CommandValue>1</CommandValue></Command>
-  <Port Name="Device"/>
-</RegisterDescription>
-)";
+)");
 
 // Fails every transfer by throwing what the test asks for.
 class ThrowingPort : public GenApi::IPort {
@@ -61,7 +56,7 @@ public:
 TEST(PortFailure, ExceptionsOfTheCallersPortEndInTheErrorFrame) {
     ThrowingPort port;
     GenApi::CNodeMapRef nodeMap;
-    nodeMap._LoadXMLFromString(kDescription);
+    nodeMap._LoadXMLFromString(kDescription.c_str());
     ASSERT_TRUE(nodeMap._Connect(&port));
     LxGenParameterArray array;
     GenParameterArrayManager::Build(&array, nodeMap._Ptr, &port);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the parameter model's tests: log capture and event sinks.
+// Helpers shared by the parameter model's tests: log capture, event sinks and descriptions.
 
 #include <functional>
 #include <mutex>
@@ -72,6 +72,20 @@ public:
     std::vector<RecordingSink*>* order = nullptr;
     std::function<void(LxGenParameter*)> action;
 };
+
+// A description of the features in body, with the port Device they read through.
+inline std::string Description(const std::string& body) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Model" VendorName="Vendor" StandardNameSpace="None"
+    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
+    MajorVersion="1" MinorVersion="0" SubMinorVersion="0" ToolTip="test device"
+    ProductGuid="11111111-2222-3333-4444-555555555555" VersionGuid="11111111-2222-3333-4444-555555555556"
+    xmlns="http://www.genicam.org/GenApi/Version_1_1">
+)" + body + R"(
+  <Port Name="Device"/>
+</RegisterDescription>
+)";
+}
 
 inline std::string Text(const LxString& text) {
     return text.str();

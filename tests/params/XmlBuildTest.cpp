@@ -14,24 +14,12 @@
 
 using LxGenICamLib::GenParameterArrayManager;
 using LxTest::MemoryPort;
+using testing_support::Description;
 using testing_support::LogCapture;
 using testing_support::RecordingSink;
 using testing_support::Text;
 
 namespace {
-
-std::string Description(const std::string& body) {
-    return R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="Model" VendorName="Vendor" StandardNameSpace="None"
-    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
-    MajorVersion="1" MinorVersion="0" SubMinorVersion="0" ToolTip="test device"
-    ProductGuid="11111111-2222-3333-4444-555555555555" VersionGuid="11111111-2222-3333-4444-555555555556"
-    xmlns="http://www.genicam.org/GenApi/Version_1_1">
-)" + body + R"(
-  <Port Name="Device"/>
-</RegisterDescription>
-)";
-}
 
 std::string IntReg(const char* name, int address) {
     return std::string("<IntReg Name=\"") + name + "\"><Address>" + std::to_string(address) +
