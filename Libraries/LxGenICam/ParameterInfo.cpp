@@ -1,6 +1,6 @@
 #include "ParameterInfo.h"
 
-#include <cctype>
+#include "QoUtilsLib/String.h"
 
 namespace LxGenICamLib {
 
@@ -55,9 +55,7 @@ bool ParameterInfo::SetStreamable(const std::string& text) {
 bool ParameterInfo::SetCache(const std::string& text) {
     if (text.empty())
         return true;
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = QoUtilsLib::String::ToLower(text);
     if (lowered.compare(0, 6, "writet") == 0)
         Cache = 0;
     else if (lowered.compare(0, 6, "writea") == 0)

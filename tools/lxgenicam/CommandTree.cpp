@@ -1,6 +1,5 @@
 // lxgenicam tree: the category tree with each feature's kind, access and value.
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <set>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "QoUtilsLib/String.h"
 
 namespace LxTool {
 namespace {
@@ -21,8 +21,8 @@ struct Row {
     std::string value;
 };
 
-bool ParseVisibility(std::string text, GenApi::EVisibility& level) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+bool ParseVisibility(const std::string& given, GenApi::EVisibility& level) {
+    const std::string text = QoUtilsLib::String::ToLower(given);
     static const std::pair<const char*, GenApi::EVisibility> kLevels[] = {
         {"beginner", GenApi::Beginner},
         {"expert", GenApi::Expert},
