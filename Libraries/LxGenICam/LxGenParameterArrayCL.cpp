@@ -7,16 +7,18 @@
 
 using LxGenICamLib::GenParameterArrayCL;
 using LxGenICamLib::LogFailure;
+using LxGenICamLib::RunGuarded;
 
 namespace {
 
 const char* const kFile = "Libraries/LxGenICam/LxGenParameterArrayCL";
 
 // Failures of the static queries have no result to carry them: a log line is all that tells.
-void LogStaticFailure(int line, const char* function, const char* format, const std::string& description) {
+LxResult LogStaticFailure(int line, const char* function, const char* format, const char* description) {
     QoUtilsLib::Logger logger(LxGenICamLib::kLoggerChannel, 0);
     if (logger.IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-        logger.Log(QoUtilsLib::LOG_ERROR, kFile, line, function, format, description.c_str());
+        logger.Log(QoUtilsLib::LOG_ERROR, kFile, line, function, format, description);
+    return LxResult(LxResultCode::GENAPI_EXCEPTION);
 }
 
 void Fill(LxStringList& list, const GenICam::gcstring_vector& items) {
@@ -36,15 +38,14 @@ GenParameterArrayCL* LxGenParameterArrayCL::Internal() const {
 
 LxResult LxGenParameterArrayCL::Connect(const LxString& portId, const LxString& deviceId) {
     GenParameterArrayCL& state = *Internal();
-    try {
-        state.port->Connect(portId.GetAscii(), deviceId.GetAscii());
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::Connect",
-                          "Connect failed, GenApi exception: %s", e.c_str());
-    }
+    const LxResult result = RunGuarded([&] { state.port->Connect(portId.GetAscii(), deviceId.GetAscii()); },
+                                       [](const char* e) {
+                                           return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
+                                                             "LxGenParameterArrayCL::Connect",
+                                                             "Connect failed, GenApi exception: %s", e);
+                                       });
+    if (!result.IsOK())
+        return result;
     state.portID = portId.str();
     state.deviceID = deviceId.str();
     return LxResult();
@@ -52,17 +53,18 @@ LxResult LxGenParameterArrayCL::Connect(const LxString& portId, const LxString& 
 
 LxResult LxGenParameterArrayCL::Build(const LxString& xmlId) {
     GenParameterArrayCL& state = *Internal();
-    try {
-        GenICam::gcstring xml = state.port->GetXML(xmlId.GetAscii(), true);
-        state.LoadNodeMap(xml);
-        LxGenICamLib::GenParameterArrayManager::Build(this, state.nodeMapRef->_Ptr, state.port.get());
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::Build",
-                          "Build failed, GenApi exception: %s", e.c_str());
-    }
+    const LxResult result = RunGuarded(
+        [&] {
+            GenICam::gcstring xml = state.port->GetXML(xmlId.GetAscii(), true);
+            state.LoadNodeMap(xml);
+            LxGenICamLib::GenParameterArrayManager::Build(this, state.nodeMapRef->_Ptr, state.port.get());
+        },
+        [](const char* e) {
+            return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::Build",
+                              "Build failed, GenApi exception: %s", e);
+        });
+    if (!result.IsOK())
+        return result;
     state.xmlID = xmlId.str();
     return LxResult();
 }
@@ -82,90 +84,75 @@ LxString LxGenParameterArrayCL::GetXMLID() const {
 LxResult LxGenParameterArrayCL::GetXMLIDs(LxStringList& list) {
     list.Clear();
     GenICam::gcstring_vector ids;
-    try {
-        Internal()->port->GetXMLIDs(ids);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::GetXMLIDs",
-                          "Unable to get XML IDs, GenApi exception: %s", e.c_str());
-    }
+    const LxResult result =
+        RunGuarded([&] { Internal()->port->GetXMLIDs(ids); },
+                   [](const char* e) {
+                       return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
+                                         "LxGenParameterArrayCL::GetXMLIDs",
+                                         "Unable to get XML IDs, GenApi exception: %s", e);
+                   });
+    if (!result.IsOK())
+        return result;
     Fill(list, ids);
     return LxResult();
 }
 
 LxResult LxGenParameterArrayCL::GetSerialTimeout(uint32_t& value) const {
-    try {
-        value = Internal()->port->GetSerialTimeOut();
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
-                          "LxGenParameterArrayCL::GetSerialTimeout",
-                          "Unable to get serial timeout, GenApi exception: %s", e.c_str());
-    }
-    return LxResult();
+    return RunGuarded([&] { value = Internal()->port->GetSerialTimeOut(); },
+                      [](const char* e) {
+                          return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
+                                            "LxGenParameterArrayCL::GetSerialTimeout",
+                                            "Unable to get serial timeout, GenApi exception: %s", e);
+                      });
 }
 
 LxResult LxGenParameterArrayCL::SetSerialTimeout(uint32_t value) {
-    try {
-        Internal()->port->SetSerialTimeOut(value);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
-                          "LxGenParameterArrayCL::SetSerialTimeout",
-                          "Unable to set serial timeout, GenApi exception: %s", e.c_str());
-    }
-    return LxResult();
+    return RunGuarded([&] { Internal()->port->SetSerialTimeOut(value); },
+                      [](const char* e) {
+                          return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
+                                            "LxGenParameterArrayCL::SetSerialTimeout",
+                                            "Unable to set serial timeout, GenApi exception: %s", e);
+                      });
 }
 
 void LxGenParameterArrayCL::GetPortIDs(LxStringList& list) {
     list.Clear();
     GenICam::gcstring_vector ids;
-    try {
-        CLProtocol::CCLPort::GetPortIDs(ids);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        LogStaticFailure(__LINE__, "LxGenParameterArrayCL::GetPortIDs",
-                         "Unable to get port IDs from CCLPort, GenApi exception: %s", e);
-        return;
-    }
-    Fill(list, ids);
+    const LxResult result = RunGuarded(
+        [&] { CLProtocol::CCLPort::GetPortIDs(ids); },
+        [](const char* e) {
+            return LogStaticFailure(__LINE__, "LxGenParameterArrayCL::GetPortIDs",
+                                    "Unable to get port IDs from CCLPort, GenApi exception: %s", e);
+        });
+    if (result.IsOK())
+        Fill(list, ids);
 }
 
 void LxGenParameterArrayCL::GetDeviceTemplates(LxStringList& list) {
     list.Clear();
     GenICam::gcstring_vector templates;
-    try {
-        CLProtocol::CCLPort::GetDeviceIDTemplates(templates);
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        LogStaticFailure(__LINE__, "LxGenParameterArrayCL::GetDeviceTemplates",
-                         "Unable to get device templates from CCLPort, GenApi exception: %s", e);
-        return;
-    }
-    Fill(list, templates);
+    const LxResult result = RunGuarded(
+        [&] { CLProtocol::CCLPort::GetDeviceIDTemplates(templates); },
+        [](const char* e) {
+            return LogStaticFailure(__LINE__, "LxGenParameterArrayCL::GetDeviceTemplates",
+                                    "Unable to get device templates from CCLPort, GenApi exception: %s", e);
+        });
+    if (result.IsOK())
+        Fill(list, templates);
 }
 
 LxString LxGenParameterArrayCL::ProbeDevice(const LxString& portId, const LxString& deviceTemplate,
                                             uint32_t timeout) {
-    try {
-        return LxString(
-            CLProtocol::CCLPort::ProbeDevice(portId.GetAscii(), deviceTemplate.GetAscii(), timeout).c_str());
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        const std::string e = LxGenICamLib::CurrentExceptionText();
-        LogStaticFailure(__LINE__, "LxGenParameterArrayCL::ProbeDevice",
-                         "Unable to probe device with CCLPort, GenApi exception: %s", e);
-        return LxString();
-    }
+    LxString found;
+    RunGuarded(
+        [&] {
+            found = LxString(
+                CLProtocol::CCLPort::ProbeDevice(portId.GetAscii(), deviceTemplate.GetAscii(), timeout)
+                    .c_str());
+        },
+        [](const char* e) {
+            return LogStaticFailure(__LINE__, "LxGenParameterArrayCL::ProbeDevice",
+                                    "Unable to probe device with CCLPort, GenApi exception: %s", e);
+        });
+    return found;
 }
