@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,16 +52,6 @@ int32_t Timeout(const std::atomic<int32_t>& set, const char* variable, int32_t f
     return value > 0 ? value : TimeoutFromEnvironment(variable, fallback);
 }
 
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 // One HTTP download into a RawData, driven by libcurl's callbacks. The body is taken up to the
 // announced Content-Length and no further, so a server that keeps the connection open after it
 // does not hold the retrieval.
@@ -86,17 +75,18 @@ struct HttpTransfer {
         long status = 0;
         if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
             return Fail("Error retrieving HTTP connection status.",
-                        Printed("the reply's status is %ld", status));
+                        QoUtilsLib::Format("the reply's status is %ld", status));
         if (contentLength < 0 || contentLength > UINT32_MAX)
             return Fail("Error retrieving HTTP transfer length.", "the reply has no usable Content-Length");
         if (contentLength > NodeMapFactory::kMaxDescriptionSize)
             return Fail("Ran out of buffer memory for HTTP transfer.",
-                        Printed("the announced %lld bytes are above the limit of %d bytes",
-                                static_cast<long long>(contentLength),
-                                static_cast<int>(NodeMapFactory::kMaxDescriptionSize)));
+                        QoUtilsLib::Format("the announced %lld bytes are above the limit of %d bytes",
+                                           static_cast<long long>(contentLength),
+                                           static_cast<int>(NodeMapFactory::kMaxDescriptionSize)));
         if (!buffer->Allocate(static_cast<int32_t>(contentLength + 1)))
-            return Fail("Ran out of buffer memory for HTTP transfer.",
-                        Printed("no memory for %lld bytes", static_cast<long long>(contentLength + 1)));
+            return Fail(
+                "Ran out of buffer memory for HTTP transfer.",
+                QoUtilsLib::Format("no memory for %lld bytes", static_cast<long long>(contentLength + 1)));
         return true;
     }
 
@@ -312,8 +302,8 @@ QoUtilsLib::Result NodeMapFactory::RetrieveFile(const std::string& name, RawData
 namespace {
 
 std::string ShortBody(const RawData& buffer, const HttpTransfer& transfer) {
-    return Printed("the body ended after %d of the announced %lld bytes", static_cast<int>(buffer.used),
-                   static_cast<long long>(transfer.contentLength));
+    return QoUtilsLib::Format("the body ended after %d of the announced %lld bytes",
+                              static_cast<int>(buffer.used), static_cast<long long>(transfer.contentLength));
 }
 
 // The download itself; transfer.reason says why it failed.
@@ -372,18 +362,20 @@ QoUtilsLib::Result Download(const std::string& url, RawData& buffer, HttpTransfe
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     const std::string detail = curlError[0] ? curlError : curl_easy_strerror(code);
     if (transfer.stalled) {
-        transfer.reason = Printed("nothing arrived for %lld ms", static_cast<long long>(transfer.stallMs));
+        transfer.reason =
+            QoUtilsLib::Format("nothing arrived for %lld ms", static_cast<long long>(transfer.stallMs));
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        transfer.reason = Printed("not done within %d ms (%s)", static_cast<int>(totalMs), detail.c_str());
+        transfer.reason =
+            QoUtilsLib::Format("not done within %d ms (%s)", static_cast<int>(totalMs), detail.c_str());
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
     }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.complete)) {
         transfer.reason = detail;
         // A final reply that is not 200, such as a redirection that is not followed.
         if (status != 0 && status != 200) {
-            transfer.reason = Printed("the reply's status is %ld (%s)", status, detail.c_str());
+            transfer.reason = QoUtilsLib::Format("the reply's status is %ld (%s)", status, detail.c_str());
             return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR,
                                       "Error retrieving HTTP connection status.");
         }
