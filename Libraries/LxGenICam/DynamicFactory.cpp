@@ -91,11 +91,8 @@ DynamicFactory::~DynamicFactory() {
 QoUtilsLib::Result DynamicFactory::CheckOpen(const char* function) const {
     if (!handedOut)
         return QoUtilsLib::Result();
-    QoUtilsLib::Result refused(LxResultCode::STATE_ERROR, "The device was created already; %s adds nothing",
-                               function);
-    if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-        logger->Log(QoUtilsLib::LOG_ERROR, kSource, __LINE__, function, "%s", refused.GetMessage());
-    return refused;
+    return logger->LogResult(LxResultCode::STATE_ERROR, kSource, __LINE__, function,
+                             "The device was created already; %s adds nothing", function);
 }
 
 void DynamicFactory::WriteHead() {
@@ -432,8 +429,6 @@ QoUtilsLib::Result DynamicFactory::Create(LxString& text, bool verify) {
         message += ". Malformed XML file stored in ";
         message += malformedXMLFile.str();
     }
-    if (!logger)
-        return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR);
     return logger->LogResult(LxResultCode::XML_RETRIEVAL_ERROR, kSource, __LINE__, kCreate,
                              "Could not build camera GenApi interface: %s", message.c_str());
 }
@@ -452,21 +447,15 @@ QoUtilsLib::Result DynamicFactory::Create(LxGenParameterArray** array, GenApi::C
         nodeMapRef->_LoadXMLFromString(GenICam::gcstring(document->Text().data(), document->Text().size()));
         nodeMapRef->_Connect(port, "Device");
     } catch (const GenICam::GenericException& e) {
-        if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-            logger->Log(QoUtilsLib::LOG_ERROR, kSource, __LINE__, kCreate,
-                        "Could not build camera GenApi interface: %s", e.GetDescription());
-        return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR,
-                                  "Could not build camera GenApi interface: %s", e.GetDescription());
+        return logger->LogResult(LxResultCode::XML_RETRIEVAL_ERROR, kSource, __LINE__, kCreate,
+                                 "Could not build camera GenApi interface: %s", e.GetDescription());
     }
     try {
         GenParameterArrayManager::Build(parameterArray, nodeMapRef->_Ptr, port);
     } catch (const GenICam::GenericException& e) {
         GenParameterArrayManager::Clear(parameterArray);
-        if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-            logger->Log(QoUtilsLib::LOG_ERROR, kSource, __LINE__, kCreate,
-                        "Could not build the parameter array: %s", e.GetDescription());
-        return QoUtilsLib::Result(LxResultCode::GENAPI_EXCEPTION, "Could not build the parameter array: %s",
-                                  e.GetDescription());
+        return logger->LogResult(LxResultCode::GENAPI_EXCEPTION, kSource, __LINE__, kCreate,
+                                 "Could not build the parameter array: %s", e.GetDescription());
     }
     *array = parameterArray;
     *nodeMap = nodeMapRef;

@@ -322,19 +322,13 @@ QoUtilsLib::Result DynamicFactory::SortBoolean(BooleanInfo& info) {
         } else if (name == "False") {
             falseEntry = entry;
         } else {
-            if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-                logger->Log(QoUtilsLib::LOG_ERROR, kSource, __LINE__, kFunction,
-                            "Unexpected Boolean entry that is not true or false: %s", name.c_str());
-            return QoUtilsLib::Result(LxResultCode::GENAPI_EXCEPTION,
-                                      "Unexpected Boolean entry that is not true or false: %s", name.c_str());
+            return logger->LogResult(LxResultCode::GENAPI_EXCEPTION, kSource, __LINE__, kFunction,
+                                     "Unexpected Boolean entry that is not true or false: %s", name.c_str());
         }
     }
     if (!trueEntry || !falseEntry) {
-        if (logger && logger->IsPriorityEnabled(QoUtilsLib::LOG_ERROR))
-            logger->Log(QoUtilsLib::LOG_ERROR, kSource, __LINE__, kFunction,
-                        "Boolean missing either true or false entry");
-        return QoUtilsLib::Result(LxResultCode::GENAPI_EXCEPTION,
-                                  "Boolean missing either true or false entry");
+        return logger->LogResult(LxResultCode::GENAPI_EXCEPTION, kSource, __LINE__, kFunction,
+                                 "Boolean missing either true or false entry");
     }
     // False first, so that the register holds 0 for false and 1 for true.
     for (EnumEntryInfo* entry : info.Entries)
