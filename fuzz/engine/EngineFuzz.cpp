@@ -9,17 +9,6 @@ using namespace GenApi;
 
 namespace {
 
-// The bytes of PatternPort, computed without signed overflow for addresses far out.
-class Pattern : public LxTest::PatternPort {
-public:
-    void Read(void* buffer, int64_t address, int64_t length) override {
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        for (int64_t i = 0; i < length; ++i)
-            bytes[i] =
-                static_cast<uint8_t>((static_cast<uint64_t>(address) + static_cast<uint64_t>(i)) * 31u + 7u);
-    }
-};
-
 void Exercise(INode* node) {
     (void)node->GetAccessMode();
     if (auto* command = dynamic_cast<ICommand*>(node)) {
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const GenICam::GenericException&) {
         return 0;
     }
-    Pattern port;
+    LxTest::PatternPort port;
     ref._Connect(&port);
     node_vector nodes;
     ref._Ptr->GetNodes(nodes);

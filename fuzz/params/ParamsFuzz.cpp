@@ -12,17 +12,6 @@
 
 namespace {
 
-// The bytes of PatternPort, computed without signed overflow for addresses far out.
-class Pattern : public LxTest::PatternPort {
-public:
-    void Read(void* buffer, int64_t address, int64_t length) override {
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        for (int64_t i = 0; i < length; ++i)
-            bytes[i] =
-                static_cast<uint8_t>((static_cast<uint64_t>(address) + static_cast<uint64_t>(i)) * 31u + 7u);
-    }
-};
-
 // Counts changes, so that the callbacks Build registered run through a sink.
 class CountingSink : public LxGenEventSink {
 public:
@@ -126,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const GenICam::GenericException&) {
         return 0;
     }
-    Pattern port;
+    LxTest::PatternPort port;
     nodeMap._Connect(&port);
     LxGenParameterArray array;
     // Build passes the node map's exceptions on, and refuses categories nested too deeply; what it
