@@ -15,8 +15,10 @@ void RaiseOnFailure(LxGevPortLib::GevPortImpl& impl, const QoUtilsLib::Result& r
         return;
     impl.SetLastError(result);
     throw GenICam::RuntimeException(
-        GenICam::GenericException::Compose(result.GetMessage(), "RuntimeException", "", "").c_str(), __FILE__,
-        __LINE__);
+        GenICam::GenericException::Compose(result.GetMessage() ? result.GetMessage() : "The transfer failed",
+                                           "RuntimeException", "", "")
+            .c_str(),
+        __FILE__, __LINE__);
 }
 
 LxResult SizeMismatch(const char* function) {
