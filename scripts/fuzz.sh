@@ -55,7 +55,7 @@ for row in "${chosen[@]}"; do
     if [ -n "$seeder" ]; then
         command="${seeder//DIR/$seeds}"
         command="${command//CORPUS/$corpus}"
-        (cd "$root" && python3 $command) >/dev/null
+        (cd "$root" && /usr/bin/python3 $command) >/dev/null
     fi
     input="$seeds${subfolder:+/$subfolder}"
     mkdir -p "$input"

@@ -32,7 +32,11 @@ else
 fi
 
 echo "setup: installing ${missing[*]}" >&2
+# Everything the package manager prints goes to standard error, so that the standard output of
+# the commands that call this (scripts/run.sh) carries only their own output, from the first run on.
 # env passes the variable through sudo, which would otherwise drop it.
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+{
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+} >&2

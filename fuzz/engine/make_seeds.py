@@ -115,17 +115,26 @@ def pieces(path, count, rng):
     return out
 
 
+def corpus_files(folder):
+    """The descriptions in folder, sorted; none (with a note) when the folder is absent, as on a
+    clone without the real descriptions beside it."""
+    if folder is None:
+        return []
+    if not os.path.isdir(folder):
+        print('no corpus at %s: seeds without real descriptions' % folder, file=sys.stderr)
+        return []
+    return [os.path.join(folder, name) for name in sorted(os.listdir(folder)) if name.endswith('.xml')]
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     target = sys.argv[1]
     os.makedirs(target, exist_ok=True)
     bodies = list(HAND_WRITTEN)
-    if len(sys.argv) > 2:
-        rng = random.Random(1)
-        for name in sorted(os.listdir(sys.argv[2])):
-            if name.endswith('.xml'):
-                bodies += pieces(os.path.join(sys.argv[2], name), 25, rng)
+    rng = random.Random(1)
+    for path in corpus_files(sys.argv[2] if len(sys.argv) > 2 else None):
+        bodies += pieces(path, 25, rng)
     for i, body in enumerate(bodies):
         with open(os.path.join(target, 'seed%03d.xml' % i), 'w', encoding='utf-8') as f:
             f.write(HEAD + body + '\n' + TAIL)

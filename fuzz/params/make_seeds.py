@@ -85,10 +85,8 @@ def main():
     os.makedirs(target, exist_ok=True)
     rng = random.Random(1)
     bodies = graphs() + [with_tree(b, rng) for b in engine.HAND_WRITTEN]
-    if len(sys.argv) > 2:
-        for name in sorted(os.listdir(sys.argv[2])):
-            if name.endswith('.xml'):
-                bodies += [with_tree(b, rng) for b in engine.pieces(os.path.join(sys.argv[2], name), 25, rng)]
+    for path in engine.corpus_files(sys.argv[2] if len(sys.argv) > 2 else None):
+        bodies += [with_tree(b, rng) for b in engine.pieces(path, 25, rng)]
     for i, body in enumerate(bodies):
         with open(os.path.join(target, 'seed%03d.xml' % i), 'w', encoding='utf-8') as f:
             f.write(engine.HEAD + body + '\n' + engine.TAIL)
