@@ -23,13 +23,19 @@ constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
 
 const char* const kSource = "Libraries/GevPort/GevPortImpl";
 
-// The refusal of a transfer ("Read", "Write") that leaves the 32-bit address space or has no
-// buffer for its bytes; OK otherwise.
-Result CheckTransfer(const char* transfer, int64_t address, const void* buffer, int64_t length) {
-    if (address >= 0 && length >= 0 &&
-        static_cast<uint64_t>(address) + static_cast<uint64_t>(length) <= kAddressSpace &&
+// The refusal of a transfer ("Read", "Write") at a negative address, past the end of the 32-bit
+// address space or without a buffer for its bytes; OK otherwise. wire is the address sent.
+Result CheckTransfer(const char* transfer, int64_t address, uint64_t wire, const void* buffer,
+                     int64_t length) {
+    if (address >= 0 && length >= 0 && wire + static_cast<uint64_t>(length) <= kAddressSpace &&
         (buffer || length == 0))
         return Result();
+    if (address >= 0 && wire != static_cast<uint64_t>(address))
+        return Result(LxResultCode::INVALID_PARAMETER,
+                      "%s of %lld bytes at 0x%llX (0x%08llX on the wire) runs past the end of the device's "
+                      "32-bit address space",
+                      transfer, static_cast<long long>(length), static_cast<unsigned long long>(address),
+                      static_cast<unsigned long long>(wire));
     return Result(LxResultCode::INVALID_PARAMETER,
                   "%s of %lld bytes at 0x%llX is outside the device's 32-bit address space", transfer,
                   static_cast<long long>(length), static_cast<unsigned long long>(address));
@@ -352,14 +358,28 @@ Result GevPortImpl::WriteRegisters(const uint32_t* addresses, const uint32_t* va
     return WhileOpen([&] { return WriteRegistersLocked(addresses, values, count); });
 }
 
+uint64_t GevPortImpl::WireAddress(int64_t address) {
+    if (address < 0 || static_cast<uint64_t>(address) < kAddressSpace)
+        return static_cast<uint64_t>(address);
+    const uint64_t wire = static_cast<uint64_t>(address) & (kAddressSpace - 1);
+    if (!m_flaggedAddressNoted.exchange(true))
+        Log(QoUtilsLib::LOG_DEBUG, __LINE__, "LxGevPortLib::GevPortImpl::WireAddress",
+            QoUtilsLib::Format("0x%llX goes to the device as 0x%08llX: the bits above 32 of an address are "
+                               "flags of the description, the device takes the low 32 (noted once)",
+                               static_cast<unsigned long long>(address),
+                               static_cast<unsigned long long>(wire)));
+    return wire;
+}
+
 Result GevPortImpl::ReadBytes(int64_t address, uint8_t* buffer, int64_t length) {
-    Result refused = CheckTransfer("Read", address, buffer, length);
+    const uint64_t wire = WireAddress(address);
+    Result refused = CheckTransfer("Read", address, wire, buffer, length);
     if (!refused.IsOK())
         return refused;
     return WhileOpen([&] {
         if (length == 0)
             return Result();
-        const uint32_t start = static_cast<uint32_t>(address);
+        const uint32_t start = static_cast<uint32_t>(wire);
         if (length == 4 && start % 4 == 0) {
             uint32_t value = 0;
             Result result = ReadRegistersLocked(&start, &value, 1);
@@ -368,30 +388,32 @@ Result GevPortImpl::ReadBytes(int64_t address, uint8_t* buffer, int64_t length) 
             return result;
         }
         // The device reads whole words: read the words that cover the range.
-        const uint64_t first = static_cast<uint64_t>(address) & ~uint64_t(3);
-        const uint64_t end = (static_cast<uint64_t>(address + length) + 3) & ~uint64_t(3);
-        if (first == static_cast<uint64_t>(address) && end == static_cast<uint64_t>(address + length))
+        const uint64_t past = wire + static_cast<uint64_t>(length);
+        const uint64_t first = wire & ~uint64_t(3);
+        const uint64_t end = (past + 3) & ~uint64_t(3);
+        if (first == wire && end == past)
             return ReadMemoryLocked(start, buffer, static_cast<size_t>(length));
         std::vector<uint8_t> words(static_cast<size_t>(end - first));
         Result result = ReadMemoryLocked(static_cast<uint32_t>(first), words.data(), words.size());
         if (result.IsOK())
-            std::memcpy(buffer, words.data() + (address - first), static_cast<size_t>(length));
+            std::memcpy(buffer, words.data() + (wire - first), static_cast<size_t>(length));
         return result;
     });
 }
 
 Result GevPortImpl::WriteBytes(int64_t address, const uint8_t* buffer, int64_t length) {
-    Result refused = CheckTransfer("Write", address, buffer, length);
+    const uint64_t wire = WireAddress(address);
+    Result refused = CheckTransfer("Write", address, wire, buffer, length);
     if (!refused.IsOK())
         return refused;
-    if (address % 4 != 0 || length % 4 != 0)
+    if (wire % 4 != 0 || length % 4 != 0)
         return Result(LxResultCode::INVALID_PARAMETER,
                       "Write of %lld bytes at 0x%llX: the device writes whole 32-bit words at multiples of 4",
                       static_cast<long long>(length), static_cast<unsigned long long>(address));
     return WhileOpen([&] {
         if (length == 0)
             return Result();
-        const uint32_t start = static_cast<uint32_t>(address);
+        const uint32_t start = static_cast<uint32_t>(wire);
         if (length == 4) {
             const uint32_t value = Gvcp::GetU32(buffer);
             return WriteRegistersLocked(&start, &value, 1);

@@ -34,9 +34,10 @@ public:
 
     QoUtilsLib::Result ReadRegisters(const uint32_t* addresses, uint32_t* values, size_t count);
     QoUtilsLib::Result WriteRegisters(const uint32_t* addresses, const uint32_t* values, size_t count);
-    // Any address and length within the 32-bit address space.
+    // Any address and length within the 32-bit address space; of an address above it, the low 32
+    // bits (the upper ones are flags of the description).
     QoUtilsLib::Result ReadBytes(int64_t address, uint8_t* buffer, int64_t length);
-    // Whole words at a multiple of 4.
+    // Whole words at a multiple of 4, addresses taken as by ReadBytes.
     QoUtilsLib::Result WriteBytes(int64_t address, const uint8_t* buffer, int64_t length);
 
     void SetLastError(const QoUtilsLib::Result& error);
@@ -56,6 +57,8 @@ private:
                                    uint16_t status) const;
     QoUtilsLib::Result TakeControlLocked(uint32_t privilege, const LxGevPortOptions& options);
     void ReleaseControlLocked(QoUtilsLib::Result& result);
+    // The address the device gets for one of a description (logs the first that carries flags).
+    uint64_t WireAddress(int64_t address);
     void Beat();
     void Log(int level, int line, const char* function, const std::string& message) const;
 
@@ -67,6 +70,7 @@ private:
     std::atomic<uint32_t> m_capability{0};
     std::atomic<uint32_t> m_heartbeatTimeout{0};
     std::string m_address;
+    std::atomic<bool> m_flaggedAddressNoted{false};
 
     mutable std::mutex m_errorMutex;
     QoUtilsLib::Result m_lastError;

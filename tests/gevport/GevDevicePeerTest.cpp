@@ -21,7 +21,7 @@ const char kDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
     SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0"
     MajorVersion="1" MinorVersion="0" SubMinorVersion="0"
     xmlns="http://www.genicam.org/GenApi/Version_1_1">
-  <Category Name="Root"><pFeature>DeviceVendorName</pFeature><pFeature>Width</pFeature></Category>
+  <Category Name="Root"><pFeature>DeviceVendorName</pFeature><pFeature>Width</pFeature><pFeature>LUTValue</pFeature></Category>
   <StringReg Name="DeviceVendorName">
     <Address>0x48</Address><Length>32</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
   </StringReg>
@@ -29,6 +29,11 @@ const char kDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
   <IntReg Name="WidthReg">
     <Address>0x1F000</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
     <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Integer Name="LUTIndex"><Value>2</Value><Min>0</Min><Max>255</Max></Integer>
+  <IntReg Name="LUTValue">
+    <Address>0xFFFF0001E000</Address><pIndex Offset="4">LUTIndex</pIndex><Length>4</Length>
+    <AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
   </IntReg>
   <Port Name="Device"/>
 </RegisterDescription>
@@ -78,6 +83,11 @@ TEST(GevDeviceRoad, OpensUsesAndCloses) {
     EXPECT_TRUE(parameters->SetIntegerValue("Width", 640).IsOK());
     EXPECT_EQ(peer.Register(kWidthAddress), 640u);
     EXPECT_NE(device.GetNodeMap()->_GetNode("Width"), nullptr);
+    // A register whose address carries flags above 32 bits, as real descriptions have them.
+    peer.SetRegister(0x1E008, 77);
+    int64_t lut = 0;
+    EXPECT_TRUE(parameters->GetIntegerValue("LUTValue", lut).IsOK());
+    EXPECT_EQ(lut, 77);
 
     EXPECT_EQ(device.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).GetCode(),
               LxResultCode::STATE_ERROR);

@@ -18,6 +18,7 @@
 #include "LxGevDiscovery.h"
 #include "LxGevPort.h"
 #include "LxResultCodes.h"
+#include "QoUtilsLib/Logger.h"
 
 namespace {
 using GevTest::GvcpPeer;
@@ -440,6 +441,74 @@ TEST(GevPortTransfers, NodeMapAccessThrowsTheDescription) {
     EXPECT_EQ(port.GetAccessMode(), GenApi::NA);
     EXPECT_THROW(port.Read(bytes, 0x100, 4), GenICam::RuntimeException);
     EXPECT_EQ(port.GetLastError().GetCode(), LxResultCode::STATE_ERROR);
+}
+
+// Descriptions of real devices put flags above the 32 bits of register addresses (a LUT at
+// 0xFFFF0009010C + 4 * index); the device expects the low 32 bits.
+TEST(GevPortTransfers, FlagsAboveThirtyTwoBitsAreNotSent) {
+    const struct {
+        const char* name;
+        int64_t address;
+        int64_t length;
+        bool write;
+        uint16_t message;  // 0: refused before anything is sent
+        uint32_t wire;     // the address the command carries
+    } cases[] = {
+        {"a register", 0xFFFF0001010C, 4, false, 0x0080, 0x0001010C},
+        {"a block", 0xFFFF00010200, 16, false, 0x0084, 0x00010200},
+        {"bytes across words", 0xFFFF00010203, 5, false, 0x0084, 0x00010200},
+        {"a register written", 0xFFFF00010110, 4, true, 0x0082, 0x00010110},
+        {"memory written", 0xFFFF00010120, 8, true, 0x0086, 0x00010120},
+        {"a read past the end of 32 bits", 0xFFFFFFFFFFFE, 4, false, 0, 0},
+        {"a write past the end of 32 bits", 0x1FFFFFFFC, 8, true, 0, 0},
+    };
+    std::vector<std::string> notes;
+    QoUtilsLib::Logger::SetThreshold(QoUtilsLib::LOG_DEBUG);
+    QoUtilsLib::Logger::SetSink([&](const QoUtilsLib::LogRecord& record) {
+        if (record.message.find("the device takes the low 32") != std::string::npos)
+            notes.push_back(record.message);
+    });
+    GvcpPeer peer;
+    peer.SetRegister(GvcpPeer::kCapability, 0x2);  // WRITEMEM
+    const std::vector<uint8_t> memory = Pattern(0x400, 5);
+    peer.SetBytes(0x10000, memory.data(), memory.size());
+    LxGevPort port;
+    ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).IsOK());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t low = static_cast<uint32_t>(c.address);
+        std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(c.length), 77);
+        const size_t before = peer.Received().size();
+        try {
+            if (c.write)
+                port.Write(bytes.data(), c.address, c.length);
+            else
+                port.Read(bytes.data(), c.address, c.length);
+            EXPECT_NE(c.message, 0) << "not refused";
+        } catch (const GenICam::RuntimeException& e) {
+            EXPECT_EQ(c.message, 0) << e.GetDescription();
+            EXPECT_EQ(port.GetLastError().GetCode(), LxResultCode::INVALID_PARAMETER);
+            EXPECT_NE(Text(port.GetLastError()).find("past the end of the device's 32-bit address space"),
+                      std::string::npos)
+                << Text(port.GetLastError());
+        }
+        const std::vector<GvcpPeer::Command> received = peer.Received();
+        std::vector<GvcpPeer::Command> sent;
+        for (size_t i = before; i < received.size(); ++i)
+            if (!IsReadOf(received[i], GvcpPeer::kPrivilege))  // heartbeats
+                sent.push_back(received[i]);
+        if (c.message == 0) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].message, c.message);
+        EXPECT_EQ(GevTest::Get32(sent[0].payload.data()), c.wire);
+        EXPECT_EQ(bytes, peer.Bytes(low, static_cast<size_t>(c.length)));
+    }
+    QoUtilsLib::Logger::SetSink(QoUtilsLib::Logger::Sink());
+    QoUtilsLib::Logger::ReloadConfiguration();
+    EXPECT_EQ(notes.size(), 1u);
 }
 
 TEST(GevPortOpen, Failures) {

@@ -37,7 +37,9 @@ struct LxGevPortOptions {
 //
 // As a GenApi::IPort it serves node maps: reads of any address and length (within 32 bits),
 // writes of whole 32-bit words at addresses that are multiples of 4, the device's memory being
-// big-endian. Its failures are thrown as GenICam::RuntimeException with the description of
+// big-endian. Descriptions of real devices put flags in the bits above 32 of some addresses: the
+// device gets the low 32 bits of such an address, and a transfer that then runs past the end of
+// the 32-bit space is refused. Its failures are thrown as GenICam::RuntimeException with the description of
 // GetLastError(). Every operation may be called from any thread; they run one at a time.
 class LxGevPort : public GenApi::IPort {
 public:
