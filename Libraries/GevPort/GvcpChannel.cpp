@@ -1,6 +1,8 @@
 #include "GvcpChannel.h"
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -24,6 +26,12 @@ int MillisecondsUntil(Clock::time_point deadline) {
 // Room for any datagram a device may send; longer ones are malformed anyway.
 constexpr size_t kReceiveCapacity = 2048;
 }  // namespace
+
+int64_t ContactClockMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 std::string Describe(const GvcpOperation& operation) {
     const std::string name = Gvcp::MessageName(operation.command);
@@ -87,9 +95,12 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
     int unfit = 0;       // acknowledges of this command that do not answer it properly
     int unreadable = 0;  // datagrams from the device that are no acknowledge at all
     bool pendingExpired = false;
+    m_lastUnanswered = true;
+    int64_t sentAt = 0;
     int attempt = 0;
     for (; attempt < attempts && !pendingExpired; ++attempt) {
         // A retry keeps the request id: a late acknowledge of the first sending answers it too.
+        sentAt = ContactClockMilliseconds();
         if (!m_socket.SendTo(m_device, m_devicePort, command.data(), command.size()))
             return QoUtilsLib::Result(LxGevResultCode::NETWORK_ERROR, "%s to %s failed: %s",
                                       Describe(operation).c_str(), m_deviceText.c_str(),
@@ -119,7 +130,10 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
             }
             if (verdict == Gvcp::Verdict::Stale)
                 continue;  // an acknowledge of an earlier command
+            m_lastUnanswered = false;
             if (verdict == Gvcp::Verdict::Pending) {
+                // The device is at work on the command: as good as an answer for its heartbeat.
+                m_lastContact = ContactClockMilliseconds();
                 uint16_t milliseconds = 0;
                 Gvcp::PendingMilliseconds(ack, milliseconds);
                 const Clock::time_point extended =
@@ -129,6 +143,7 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
                     pendingExpired = true;
                 continue;
             }
+            m_lastContact = std::max(m_lastContact.load(), sentAt);
             if (verdict == Gvcp::Verdict::Unfit) {
                 ++unfit;
                 continue;

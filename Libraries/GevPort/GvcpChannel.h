@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct GvcpOperation {
 // "READMEM of 536 bytes at 0x00010000".
 std::string Describe(const GvcpOperation& operation);
 
+// Milliseconds on a clock that also runs while the machine sleeps, as a device's heartbeat
+// time-out does.
+int64_t ContactClockMilliseconds();
+
 // The control channel to one device: numbers the commands, sends them, sends them again when no
 // acknowledge comes, and picks the acknowledge of the command out of whatever arrives (stale
 // answers to earlier commands, datagrams of others, garbage). One command at a time: callers
@@ -57,6 +62,13 @@ public:
     QoUtilsLib::Result Transact(std::vector<uint8_t>& command, const GvcpOperation& operation,
                                 size_t successPayload, Gvcp::Ack& ack);
 
+    // When the device last showed that a command reached it (ContactClockMilliseconds): the latest
+    // sending before an acknowledge of the command came, or a pending acknowledge's arrival; 0
+    // before any. May be read from any thread.
+    int64_t LastContact() const { return m_lastContact.load(); }
+    // Whether the last Transact got no acknowledge of its command at all, from any sending.
+    bool LastUnanswered() const { return m_lastUnanswered; }
+
     // "127.0.0.1", with ":port" when it is not the standard one.
     const std::string& DeviceText() const { return m_deviceText; }
 
@@ -69,6 +81,8 @@ private:
     std::string m_deviceText;
     uint16_t m_lastRequestId = 0;
     GvcpTiming m_timing;
+    std::atomic<int64_t> m_lastContact{0};
+    bool m_lastUnanswered = false;
     std::vector<uint8_t> m_buffer;
     QoUtilsLib::Logger* m_logger = nullptr;
 };

@@ -17,6 +17,8 @@ public:
 
     // Starts beating (the first beat one period from now); a running heartbeat is stopped first.
     void Start(int periodMilliseconds, std::function<void()> beat);
+    // A new period, counted from the last beat; may be called from any thread, the beat's included.
+    void SetPeriod(int periodMilliseconds);
     // Returns once the thread has ended; a beat under way is finished first.
     void Stop();
     bool IsRunning() const { return m_thread.joinable(); }
@@ -26,6 +28,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    int m_period = 1;  // milliseconds
+    bool m_periodChanged = false;
 };
 
 }  // namespace LxGevPortLib
