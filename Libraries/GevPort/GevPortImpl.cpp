@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "LxResultCodes.h"
@@ -20,6 +22,8 @@ constexpr uint32_t kDefaultHeartbeatMilliseconds = 3000;
 // Three beats per time-out: a lost beat or a slow answer does not yet cost the privilege.
 constexpr uint32_t kBeatsPerTimeout = 3;
 constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
+// The bits of the privilege register that an application in control sets.
+constexpr uint32_t kInControl = Gvcp::Privilege::kControl | Gvcp::Privilege::kExclusive;
 
 const char* const kSource = "Libraries/GevPort/GevPortImpl";
 
@@ -40,6 +44,27 @@ Result CheckTransfer(const char* transfer, int64_t address, uint64_t wire, const
                   "%s of %lld bytes at 0x%llX is outside the device's 32-bit address space", transfer,
                   static_cast<long long>(length), static_cast<unsigned long long>(address));
 }
+uint32_t BeatPeriod(uint32_t timeout) {
+    return std::max<uint32_t>(timeout / kBeatsPerTimeout, 10);
+}
+
+// One sending per command while it lives: for exchanges with a device that may be gone, which
+// should not hold up the port for every retry.
+class SingleAttempt {
+public:
+    explicit SingleAttempt(GvcpChannel& channel) : m_channel(channel), m_saved(channel.Timing()) {
+        GvcpTiming once = m_saved;
+        once.attempts = 1;
+        m_channel.SetTiming(once);
+    }
+    ~SingleAttempt() { m_channel.SetTiming(m_saved); }
+    SingleAttempt(const SingleAttempt&) = delete;
+    SingleAttempt& operator=(const SingleAttempt&) = delete;
+
+private:
+    GvcpChannel& m_channel;
+    const GvcpTiming m_saved;
+};
 }  // namespace
 
 GevPortImpl::GevPortImpl() {
@@ -96,6 +121,8 @@ Result GevPortImpl::Open(const std::string& address, LxGevAccess access, const L
     if (device == 0 || IsBroadcastOrMulticast(device))
         return Result(LxResultCode::INVALID_PARAMETER, "%s is no address of a single device",
                       address.c_str());
+    m_watching = false;
+    m_health.Reset();
     Result result = m_channel.Open(device, options.devicePort);
     if (!result.IsOK())
         return result;
@@ -130,27 +157,40 @@ Result GevPortImpl::Open(const std::string& address, LxGevAccess access, const L
             m_capability = 0;
             return result;
         }
-        const uint32_t period = std::max<uint32_t>(m_heartbeatTimeout.load() / kBeatsPerTimeout, 10);
-        m_heartbeat.Start(static_cast<int>(period), [this] { Beat(); });
+        m_heartbeat.Start(static_cast<int>(BeatPeriod(m_heartbeatTimeout.load())), [this] { Beat(); });
     }
+    m_watching = true;
     return Result();
 }
 
 Result GevPortImpl::TakeControlLocked(uint32_t privilege, const LxGevPortOptions& options) {
-    const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
-    Result result = WriteRegistersLocked(&ccp, &privilege, 1);
-    if (result.GetCode() == LxGevResultCode::DEVICE_ERROR &&
-        result.GetSecondCode() == Gvcp::STATUS_ACCESS_DENIED)
-        return Result(LxGevResultCode::ACCESS_DENIED, "%s is controlled by another application",
-                      m_address.c_str());
-    if (result.GetCode() == LxGevResultCode::TIMEOUT) {
-        // Some devices ignore the commands of other applications instead of refusing them.
-        uint32_t current = 0;
-        if (ReadRegistersLocked(&ccp, &current, 1).IsOK() &&
-            (current & (Gvcp::Privilege::kControl | Gvcp::Privilege::kExclusive)))
-            return Result(LxGevResultCode::ACCESS_DENIED,
-                          "%s is controlled by another application (it ignored the request for control)",
-                          m_address.c_str());
+    bool ignored = false;
+    Result result = RequestControlLocked(privilege, ignored);
+    uint32_t waited = 0;
+    if (result.GetCode() == LxGevResultCode::ACCESS_DENIED) {
+        // The holder may have gone away without releasing control: the device lets go of it once
+        // its heartbeat time-out passes without a beat. Asking meanwhile may count as one (some
+        // devices take any read of the privilege register for the holder's), so the port waits
+        // that long without a word, and asks once more.
+        const uint32_t timeout = ReadHeartbeatTimeoutLocked(kDefaultHeartbeatMilliseconds);
+        const uint32_t wait = timeout + timeout / 10;
+        if (wait <= options.controlWaitLimitMs) {
+            Log(QoUtilsLib::LOG_INFORMATION, __LINE__, "LxGevPortLib::GevPortImpl::TakeControl",
+                QoUtilsLib::Format("%s refused control; asking again in %u ms, after its heartbeat time-out",
+                                   m_address.c_str(), wait));
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            waited = timeout;
+            result = RequestControlLocked(privilege, ignored);
+        }
+    }
+    if (result.GetCode() == LxGevResultCode::ACCESS_DENIED) {
+        std::string refusal = m_address + " is controlled by another application";
+        if (ignored)
+            refusal += " (it ignored the request for control)";
+        if (waited)
+            refusal +=
+                QoUtilsLib::Format(", also when asked again after its heartbeat time-out of %u ms", waited);
+        return Result(LxGevResultCode::ACCESS_DENIED, "%s", refusal.c_str());
     }
     if (!result.IsOK())
         return result;
@@ -163,10 +203,7 @@ Result GevPortImpl::TakeControlLocked(uint32_t privilege, const LxGevPortOptions
             Log(QoUtilsLib::LOG_WARNING, __LINE__, "LxGevPortLib::GevPortImpl::TakeControl",
                 "Cannot set the heartbeat time-out: " + std::string(written.GetMessage()));
     }
-    uint32_t timeout = 0;
-    if (!ReadRegistersLocked(&heartbeatAddress, &timeout, 1).IsOK() || timeout == 0)
-        timeout = kDefaultHeartbeatMilliseconds;
-    m_heartbeatTimeout = timeout;
+    m_heartbeatTimeout = ReadHeartbeatTimeoutLocked(kDefaultHeartbeatMilliseconds);
 
     // Slow commands then say so instead of looking lost.
     if (m_capability.load() & Gvcp::Capability::kPendingAck) {
@@ -184,16 +221,41 @@ Result GevPortImpl::TakeControlLocked(uint32_t privilege, const LxGevPortOptions
     return Result();
 }
 
+Result GevPortImpl::RequestControlLocked(uint32_t privilege, bool& ignored) {
+    const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
+    Result result = WriteRegistersLocked(&ccp, &privilege, 1);
+    ignored = false;
+    if (result.GetCode() == LxGevResultCode::DEVICE_ERROR &&
+        result.GetSecondCode() == Gvcp::STATUS_ACCESS_DENIED)
+        return Result(LxGevResultCode::ACCESS_DENIED, "%s is controlled by another application",
+                      m_address.c_str());
+    if (result.GetCode() == LxGevResultCode::TIMEOUT) {
+        // Some devices ignore the commands of other applications instead of refusing them.
+        uint32_t current = 0;
+        ignored = ReadRegistersLocked(&ccp, &current, 1).IsOK() && (current & kInControl);
+        if (ignored)
+            return Result(LxGevResultCode::ACCESS_DENIED, "%s is controlled by another application",
+                          m_address.c_str());
+    }
+    return result;
+}
+
+uint32_t GevPortImpl::ReadHeartbeatTimeoutLocked(uint32_t fallback) {
+    const uint32_t address = Gvcp::Register::kHeartbeatTimeout;
+    uint32_t timeout = 0;
+    if (!ReadRegistersLocked(&address, &timeout, 1).IsOK() || timeout == 0)
+        return fallback;
+    return timeout;
+}
+
 void GevPortImpl::ReleaseControlLocked(Result& result) {
-    // A device that is gone should not hold up the close for every retry.
-    const GvcpTiming timing = m_channel.Timing();
-    GvcpTiming once = timing;
-    once.attempts = 1;
-    m_channel.SetTiming(once);
     const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
     const uint32_t none = 0;
-    Result released = WriteRegistersLocked(&ccp, &none, 1);
-    m_channel.SetTiming(timing);
+    Result released;
+    {
+        SingleAttempt once(m_channel);
+        released = WriteRegistersLocked(&ccp, &none, 1);
+    }
     if (!released.IsOK()) {
         result = Result(released.GetCode(), "Releasing the control of %s failed: %s", m_address.c_str(),
                         released.GetMessage());
@@ -211,7 +273,9 @@ Result GevPortImpl::Close() {
     Result result;
     if (m_mode.load() == kClosed)
         return result;
-    if (m_mode.load() >= kControl)
+    m_watching = false;
+    // Control that is lost is not the port's to release.
+    if (m_mode.load() >= kControl && m_health.Get() != DeviceHealth::kLost)
         ReleaseControlLocked(result);
     m_channel.Close();
     m_mode = kClosed;
@@ -221,15 +285,137 @@ Result GevPortImpl::Close() {
 }
 
 void GevPortImpl::Beat() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_mode.load() >= kControl && m_watching && m_health.Get() != DeviceHealth::kLost)
+            BeatLocked();
+    }
+    m_health.ReportLoss();
+}
+
+void GevPortImpl::BeatLocked() {
+    const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
+    uint32_t privilege = 0;
+    Result result;
+    if (m_health.Get() == DeviceHealth::kSilent) {
+        // The application's requests are refused meanwhile: one sending per beat asks whether the
+        // device is back.
+        const int64_t before = m_channel.LastContact();
+        {
+            SingleAttempt once(m_channel);
+            result = ReadRegistersLocked(&ccp, &privilege, 1);
+        }
+        if (m_channel.LastUnanswered())
+            return;
+        const int64_t quiet = m_channel.LastContact() - before;
+        if (quiet > static_cast<int64_t>(m_heartbeatTimeout.load())) {
+            LoseControlLocked(QoUtilsLib::Format(
+                "%s answered nothing for %.1f s, longer than its heartbeat "
+                "time-out of %u ms",
+                m_address.c_str(), static_cast<double>(quiet) / 1000, m_heartbeatTimeout.load()));
+            return;
+        }
+        m_health.Recover();
+        Log(QoUtilsLib::LOG_INFORMATION, __LINE__, "LxGevPortLib::GevPortImpl::Beat",
+            m_address + " answers again");
+    } else {
+        result = ReadRegistersLocked(&ccp, &privilege, 1);
+    }
+    if (!result.IsOK()) {
+        if (m_health.Get() == DeviceHealth::kAnswering)
+            Log(QoUtilsLib::LOG_WARNING, __LINE__, "LxGevPortLib::GevPortImpl::Beat",
+                "Heartbeat failed, the control of the device may be lost: " +
+                    std::string(result.GetMessage()));
+        return;
+    }
+    if (!(privilege & kInControl))
+        LoseControlLocked(
+            QoUtilsLib::Format("%s shows no application in control (privilege register "
+                               "0x%08X): it may have restarted",
+                               m_address.c_str(), privilege));
+}
+
+Result GevPortImpl::TransactLocked(std::vector<uint8_t>& command, const GvcpOperation& operation,
+                                   size_t successPayload, Gvcp::Ack& ack) {
+    if (m_watching && m_health.Get() == DeviceHealth::kAnswering) {
+        Result lapsed = ControlLapsedLocked();
+        if (!lapsed.IsOK())
+            return lapsed;
+    }
+    Result result = m_channel.Transact(command, operation, successPayload, ack);
+    if (!m_watching)
+        return result;
+    const bool write = operation.command == Gvcp::WRITEREG_CMD || operation.command == Gvcp::WRITEMEM_CMD;
+    if (result.GetCode() == LxGevResultCode::TIMEOUT && m_channel.LastUnanswered())
+        FallSilentLocked(result);
+    else if (result.IsOK() && write && ack.status == Gvcp::STATUS_ACCESS_DENIED && m_mode.load() >= kControl)
+        LoseControlLocked(
+            QoUtilsLib::Format("%s refused %s with %s", m_address.c_str(), Describe(operation).c_str(),
+                               Gvcp::DescribeStatus(ack.status).c_str()),
+            ack.status);
+    return result;
+}
+
+Result GevPortImpl::RefusalLocked() {
+    if (!m_watching)
+        return Result();
+    if (m_health.Get() != DeviceHealth::kAnswering)
+        return m_health.Refusal();
+    return ControlLapsedLocked();
+}
+
+Result GevPortImpl::ControlLapsedLocked() {
+    if (m_mode.load() < kControl)
+        return Result();
+    // The device lets go of an application it heard nothing of for that long: after a stop of
+    // the process (SIGSTOP, a debugger) or a sleep of the machine, the port no longer has control.
+    const int64_t quiet = ContactClockMilliseconds() - m_channel.LastContact();
+    if (quiet <= static_cast<int64_t>(m_heartbeatTimeout.load()))
+        return Result();
+    LoseControlLocked(
+        QoUtilsLib::Format("nothing of this port reached %s for %.1f s, longer than its heartbeat "
+                           "time-out of %u ms",
+                           m_address.c_str(), static_cast<double>(quiet) / 1000, m_heartbeatTimeout.load()));
+    return m_health.Refusal();
+}
+
+void GevPortImpl::FallSilentLocked(const Result& unanswered) {
+    const char* until = m_mode.load() >= kControl ? "nothing is sent to it until it answers a heartbeat"
+                                                  : "reopen the port to ask it again";
+    Result refusal(unanswered.GetCode(), "%s stopped answering: %s; %s", m_address.c_str(),
+                   unanswered.GetMessage() ? unanswered.GetMessage() : "no answer", until);
+    if (m_health.FallSilent(refusal))
+        Log(QoUtilsLib::LOG_WARNING, __LINE__, "LxGevPortLib::GevPortImpl::FallSilent", refusal.GetMessage());
+}
+
+void GevPortImpl::LoseControlLocked(const std::string& reason, uint16_t status) {
+    Result refusal(LxGevResultCode::CONTROL_LOST,
+                   "Control of the device was lost: %s; reopen the port to take it again", reason.c_str());
+    refusal.SetSecondCode(status);
+    if (m_health.LoseControl(refusal))
+        Log(QoUtilsLib::LOG_WARNING, __LINE__, "LxGevPortLib::GevPortImpl::LoseControl",
+            refusal.GetMessage());
+}
+
+void GevPortImpl::HeartbeatTimeoutWrittenLocked() {
     if (m_mode.load() < kControl)
         return;
-    const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
-    uint32_t value = 0;
-    const Result result = ReadRegistersLocked(&ccp, &value, 1);
-    if (!result.IsOK())
-        Log(QoUtilsLib::LOG_WARNING, __LINE__, "LxGevPortLib::GevPortImpl::Beat",
-            "Heartbeat failed, the control of the device may be lost: " + std::string(result.GetMessage()));
+    // The device may round what it was given: the heartbeat keeps to what it holds.
+    const uint32_t timeout = ReadHeartbeatTimeoutLocked(m_heartbeatTimeout.load());
+    m_heartbeatTimeout = timeout;
+    m_heartbeat.SetPeriod(static_cast<int>(BeatPeriod(timeout)));
+}
+
+Result GevPortImpl::CheckDevice() {
+    Result result;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_mode.load() == kClosed)
+            return Result(LxResultCode::STATE_ERROR, "The port is not open");
+        result = RefusalLocked();
+    }
+    m_health.ReportLoss();
+    return result;
 }
 
 Result GevPortImpl::DeviceError(const GvcpOperation& operation, uint32_t failedAddress,
@@ -257,7 +443,7 @@ Result GevPortImpl::ReadRegistersLocked(const uint32_t* addresses, uint32_t* val
         std::vector<uint8_t> command = Gvcp::ReadRegistersCommand(0, addresses + done, n);
         const GvcpOperation operation{Gvcp::READREG_CMD, addresses[done], static_cast<uint32_t>(n)};
         Gvcp::Ack ack;
-        Result result = m_channel.Transact(command, operation, 4 * n, ack);
+        Result result = TransactLocked(command, operation, 4 * n, ack);
         if (!result.IsOK())
             return result;
         if (ack.status != Gvcp::STATUS_SUCCESS)
@@ -277,7 +463,7 @@ Result GevPortImpl::WriteRegistersLocked(const uint32_t* addresses, const uint32
         std::vector<uint8_t> command = Gvcp::WriteRegistersCommand(0, addresses + done, values + done, n);
         const GvcpOperation operation{Gvcp::WRITEREG_CMD, addresses[done], static_cast<uint32_t>(n)};
         Gvcp::Ack ack;
-        Result result = m_channel.Transact(command, operation, 0, ack);
+        Result result = TransactLocked(command, operation, 0, ack);
         if (!result.IsOK())
             return result;
         if (ack.status != Gvcp::STATUS_SUCCESS) {
@@ -286,6 +472,9 @@ Result GevPortImpl::WriteRegistersLocked(const uint32_t* addresses, const uint32
             Gvcp::WrittenCount(ack, written);
             return DeviceError(operation, addresses[done + std::min<size_t>(written, n - 1)], ack.status);
         }
+        if (m_watching && std::find(addresses + done, addresses + done + n,
+                                    Gvcp::Register::kHeartbeatTimeout) != addresses + done + n)
+            HeartbeatTimeoutWrittenLocked();
         done += n;
     }
     return Result();
@@ -298,7 +487,7 @@ Result GevPortImpl::ReadMemoryLocked(uint32_t address, uint8_t* buffer, size_t l
         std::vector<uint8_t> command = Gvcp::ReadMemoryCommand(0, blockAddress, static_cast<uint16_t>(n));
         const GvcpOperation operation{Gvcp::READMEM_CMD, blockAddress, static_cast<uint32_t>(n)};
         Gvcp::Ack ack;
-        Result result = m_channel.Transact(command, operation, 4 + n, ack);
+        Result result = TransactLocked(command, operation, 4 + n, ack);
         if (!result.IsOK())
             return result;
         if (ack.status != Gvcp::STATUS_SUCCESS)
@@ -328,7 +517,7 @@ Result GevPortImpl::WriteMemoryLocked(uint32_t address, const uint8_t* buffer, s
         std::vector<uint8_t> command = Gvcp::WriteMemoryCommand(0, blockAddress, buffer + done, n);
         const GvcpOperation operation{Gvcp::WRITEMEM_CMD, blockAddress, static_cast<uint32_t>(n)};
         Gvcp::Ack ack;
-        Result result = m_channel.Transact(command, operation, 0, ack);
+        Result result = TransactLocked(command, operation, 0, ack);
         if (!result.IsOK())
             return result;
         if (ack.status != Gvcp::STATUS_SUCCESS) {
@@ -337,6 +526,9 @@ Result GevPortImpl::WriteMemoryLocked(uint32_t address, const uint8_t* buffer, s
             const bool known = Gvcp::WrittenCount(ack, written) && written < n;
             return DeviceError(operation, known ? blockAddress + (written & ~3u) : blockAddress, ack.status);
         }
+        if (m_watching && blockAddress <= Gvcp::Register::kHeartbeatTimeout &&
+            Gvcp::Register::kHeartbeatTimeout - blockAddress < n)
+            HeartbeatTimeoutWrittenLocked();
         done += n;
     }
     return Result();
@@ -344,10 +536,21 @@ Result GevPortImpl::WriteMemoryLocked(uint32_t address, const uint8_t* buffer, s
 
 template <class Exchange>
 Result GevPortImpl::WhileOpen(Exchange exchange) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_mode.load() == kClosed)
-        return Result(LxResultCode::STATE_ERROR, "The port is not open");
-    return exchange();
+    Result result;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_mode.load() == kClosed)
+            return Result(LxResultCode::STATE_ERROR, "The port is not open");
+        result = RefusalLocked();
+        if (result.IsOK()) {
+            result = exchange();
+            // The loss noticed on the way is what the caller needs to hear of, not the refused write.
+            if (!result.IsOK() && m_health.Get() == DeviceHealth::kLost)
+                result = m_health.Refusal();
+        }
+    }
+    m_health.ReportLoss();
+    return result;
 }
 
 Result GevPortImpl::ReadRegisters(const uint32_t* addresses, uint32_t* values, size_t count) {

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
+#include "DeviceHealth.h"
 #include "GvcpChannel.h"
 #include "Heartbeat.h"
 #include "LxGevPort.h"
@@ -16,8 +18,9 @@ class Logger;
 
 namespace LxGevPortLib {
 
-// The state behind LxGevPort: the channel, the privilege held and its heartbeat. One mutex
-// serialises every exchange with the device, the heartbeat's included.
+// The state behind LxGevPort: the channel, the privilege held, its heartbeat and what is known of
+// the device's health. One mutex serialises every exchange with the device, the heartbeat's
+// included.
 class GevPortImpl {
 public:
     GevPortImpl();
@@ -40,15 +43,35 @@ public:
     // Whole words at a multiple of 4, addresses taken as by ReadBytes.
     QoUtilsLib::Result WriteBytes(int64_t address, const uint8_t* buffer, int64_t length);
 
+    // Why the port refuses every transfer (LxGevPort::CheckDevice), OK while it does not.
+    QoUtilsLib::Result CheckDevice();
+    void SetControlLostHandler(std::function<void()> handler) { m_health.SetLossHandler(std::move(handler)); }
+
     void SetLastError(const QoUtilsLib::Result& error);
     QoUtilsLib::Result LastError() const;
 
 private:
     enum Mode { kClosed, kMonitor, kControl, kExclusive };
 
-    // The exchange's result under the mutex, or the refusal of a port that is not open.
+    // The exchange's result under the mutex, or the refusal of a port that is not open or that
+    // cannot be used (RefusalLocked).
     template <class Exchange>
     QoUtilsLib::Result WhileOpen(Exchange exchange);
+    // Sends one command and waits for its acknowledge. Once the port is open, it judges the
+    // outcome: a command unanswered through every attempt makes the device silent; a write
+    // refused for access while in control, or a command about to go out after the heartbeat
+    // time-out has passed without contact, costs the control.
+    QoUtilsLib::Result TransactLocked(std::vector<uint8_t>& command, const GvcpOperation& operation,
+                                      size_t successPayload, Gvcp::Ack& ack);
+    // The refusal of a silent device or of lost control; OK otherwise.
+    QoUtilsLib::Result RefusalLocked();
+    // The loss of control when nothing reached the device for longer than its heartbeat time-out;
+    // OK otherwise and without control.
+    QoUtilsLib::Result ControlLapsedLocked();
+    void FallSilentLocked(const QoUtilsLib::Result& unanswered);
+    void LoseControlLocked(const std::string& reason, uint16_t status = 0);
+    // Takes a heartbeat time-out written through the port as the one the heartbeat keeps to.
+    void HeartbeatTimeoutWrittenLocked();
     QoUtilsLib::Result ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count);
     QoUtilsLib::Result WriteRegistersLocked(const uint32_t* addresses, const uint32_t* values, size_t count);
     QoUtilsLib::Result ReadMemoryLocked(uint32_t address, uint8_t* buffer, size_t length);
@@ -56,10 +79,16 @@ private:
     QoUtilsLib::Result DeviceError(const GvcpOperation& operation, uint32_t failedAddress,
                                    uint16_t status) const;
     QoUtilsLib::Result TakeControlLocked(uint32_t privilege, const LxGevPortOptions& options);
+    // One request for the privilege: ACCESS_DENIED when the device refuses it, or ignores it
+    // (ignored tells) while another application is in control.
+    QoUtilsLib::Result RequestControlLocked(uint32_t privilege, bool& ignored);
+    // The device's heartbeat time-out, or the fallback when it tells none.
+    uint32_t ReadHeartbeatTimeoutLocked(uint32_t fallback);
     void ReleaseControlLocked(QoUtilsLib::Result& result);
     // The address the device gets for one of a description (logs the first that carries flags).
     uint64_t WireAddress(int64_t address);
     void Beat();
+    void BeatLocked();
     void Log(int level, int line, const char* function, const std::string& message) const;
 
     std::mutex m_lifecycle;      // Open and Close, one at a time
@@ -71,6 +100,9 @@ private:
     std::atomic<uint32_t> m_heartbeatTimeout{0};
     std::string m_address;
     std::atomic<bool> m_flaggedAddressNoted{false};
+    // Exchanges are judged for the device's health (not while opening or closing); under m_mutex.
+    bool m_watching = false;
+    DeviceHealth m_health;
 
     mutable std::mutex m_errorMutex;
     QoUtilsLib::Result m_lastError;

@@ -35,6 +35,8 @@ public:
     }
 
     void Drop() {
+        // The handler reaches into the node map: it goes first, and a call under way ends before.
+        port.SetControlLostHandler(nullptr);
         nodeMap.reset();
         if (parameters)
             LxGenICamLib::GenParameterArrayManager::Clear(parameters.get());
@@ -82,6 +84,9 @@ LxResult LxGevDevice::Open(const LxString& address, LxGevAccess access, const Lx
         GenApi::CNodeMapRef* nodeMap = factory.CreateURL(location, &port, true);
         if (nodeMap) {
             m_impl->nodeMap.reset(nodeMap);
+            // Values cached before the loss of control belong to a device the port no longer
+            // knows: without them every read goes to the port, which refuses it.
+            port.SetControlLostHandler([nodeMap] { nodeMap->_Ptr->InvalidateNodes(); });
             m_impl->location = location;
             break;
         }

@@ -61,6 +61,14 @@ uint32_t LxGevPort::GetHeartbeatTimeout() const {
     return m_impl->HeartbeatTimeout();
 }
 
+LxResult LxGevPort::CheckDevice() {
+    return ToLxResult(m_impl->CheckDevice());
+}
+
+void LxGevPort::SetControlLostHandler(std::function<void()> handler) {
+    m_impl->SetControlLostHandler(std::move(handler));
+}
+
 LxResult LxGevPort::ReadRegister(uint32_t address, uint32_t& value) {
     return ToLxResult(m_impl->ReadRegisters(&address, &value, 1));
 }

@@ -16,6 +16,8 @@ const char* Name(int32_t code) {
             return "PROTOCOL_ERROR";
         case NETWORK_ERROR:
             return "NETWORK_ERROR";
+        case CONTROL_LOST:
+            return "CONTROL_LOST";
         default:
             return LxResultCode::Name(code);
     }

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeCamera.h"
+#include "GvcpChannel.h"
 #include "LxGenICam.h"
 #include "LxGev.h"
 
@@ -72,8 +74,10 @@ TEST_F(FakeCameraTest, TheRoadToItsParameters) {
 }
 
 TEST_F(FakeCameraTest, ASecondPortIsRefusedControl) {
+    LxGevPortOptions options = Fast();
+    options.heartbeatTimeoutMs = 600;  // which the second port waits out before asking again
     LxGevPort first, second;
-    ASSERT_TRUE(first.Open("127.0.0.1", LxGevAccess::Control, Fast()).IsOK());
+    ASSERT_TRUE(first.Open("127.0.0.1", LxGevAccess::Control, options).IsOK());
     const LxResult refused = second.Open("127.0.0.1", LxGevAccess::Control, Fast());
     EXPECT_EQ(refused.GetCode(), LxGevResultCode::ACCESS_DENIED) << refused.GetDescription().GetAscii();
     EXPECT_NE(refused.GetDescription().str().find("controlled by another application"), std::string::npos);
@@ -97,6 +101,29 @@ TEST_F(FakeCameraTest, TheHeartbeatKeepsControl) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(second.Open("127.0.0.1", LxGevAccess::Control, Fast()).GetCode(),
               LxGevResultCode::ACCESS_DENIED);
+}
+
+// An application that took control and died without releasing it: the camera lets go of it after
+// its heartbeat time-out, which the port waits out instead of keeping it alive by asking.
+TEST_F(FakeCameraTest, ControlOfAHolderThatDiedIsTaken) {
+    LxGevPortLib::GvcpChannel holder;
+    ASSERT_TRUE(holder.Open(0x7F000001, LxGevPortLib::Gvcp::kDevicePort).IsOK());
+    const uint32_t addresses[] = {0x0A00, 0x0938};
+    const uint32_t values[] = {2, 1000};  // control, and a heartbeat time-out of a second
+    for (size_t i = 0; i < 2; ++i) {
+        std::vector<uint8_t> command =
+            LxGevPortLib::Gvcp::WriteRegistersCommand(0, &addresses[i], &values[i], 1);
+        LxGevPortLib::Gvcp::Ack ack;
+        ASSERT_TRUE(
+            holder.Transact(command, {LxGevPortLib::Gvcp::WRITEREG_CMD, addresses[i], 1}, 0, ack).IsOK());
+        ASSERT_EQ(ack.status, 0);
+    }
+    holder.Close();  // gone, without a heartbeat or a release
+
+    LxGevPort port;
+    const LxResult opened = port.Open("127.0.0.1", LxGevAccess::Control, Fast());
+    EXPECT_TRUE(opened.IsOK()) << opened.GetDescription().GetAscii();
+    EXPECT_EQ(port.GetHeartbeatTimeout(), 1000u);
 }
 
 TEST_F(FakeCameraTest, ACameraThatDiesGivesATimeout) {

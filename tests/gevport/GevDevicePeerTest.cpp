@@ -2,16 +2,20 @@
 // keeps its description in its memory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "GvcpPeer.h"
+#include "PeerTestSupport.h"
 #include "LxGenICam.h"
 #include "LxGevDevice.h"
 #include "LxResultCodes.h"
 
 namespace {
 using GevTest::GvcpPeer;
+using GevTest::Options;
 
 constexpr uint32_t kXmlAddress = 0x10000;
 constexpr uint32_t kWidthAddress = 0x1F000;
@@ -54,14 +58,6 @@ void Prepare(GvcpPeer& peer, const std::string& first, const std::string& second
     peer.SetRegister(kWidthAddress, 320);
 }
 
-LxGevPortOptions Options(const GvcpPeer& peer) {
-    LxGevPortOptions options;
-    options.devicePort = peer.Port();
-    options.answerTimeoutMs = 100;
-    options.attempts = 2;
-    return options;
-}
-
 TEST(GevDeviceRoad, OpensUsesAndCloses) {
     GvcpPeer peer;
     Prepare(peer, Local(kXmlAddress, sizeof kDescription - 1), "");
@@ -96,6 +92,33 @@ TEST(GevDeviceRoad, OpensUsesAndCloses) {
     EXPECT_EQ(device.GetParameters(), nullptr);
     EXPECT_FALSE(device.GetPort()->IsOpen());
     EXPECT_EQ(peer.Register(GvcpPeer::kPrivilege), 0u);
+}
+
+// A value cached before the loss of control is not given out after it.
+TEST(GevDeviceRoad, NoCachedValueAfterTheControlIsLost) {
+    GvcpPeer peer;
+    Prepare(peer, Local(kXmlAddress, sizeof kDescription - 1), "");
+    peer.SetRegister(GvcpPeer::kHeartbeat, 1000);
+    LxGevDevice device;
+    ASSERT_TRUE(device.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).IsOK());
+    LxGenParameterArray& parameters = *device.GetParameters();
+    int64_t width = 0;
+    EXPECT_TRUE(parameters.GetIntegerValue("Width", width).IsOK());
+    peer.SetRegister(kWidthAddress, 1024);
+    EXPECT_TRUE(parameters.GetIntegerValue("Width", width).IsOK());
+    ASSERT_EQ(width, 320) << "the node map caches the value";
+
+    peer.Restart();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (device.GetPort()->CheckDevice().IsOK() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(device.GetPort()->CheckDevice().GetCode(), LxGevResultCode::CONTROL_LOST);
+    width = 0;
+    const LxResult read = parameters.GetIntegerValue("Width", width);
+    EXPECT_FALSE(read.IsOK()) << width;
+    EXPECT_NE(read.GetDescription().str().find("Control of the device was lost"), std::string::npos)
+        << read.GetDescription().GetAscii();
+    EXPECT_TRUE(device.Close().IsOK());
 }
 
 TEST(GevDeviceRoad, WhereTheDescriptionComesFrom) {

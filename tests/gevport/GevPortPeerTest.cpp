@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -18,35 +17,21 @@
 #include "LxGevDiscovery.h"
 #include "LxGevPort.h"
 #include "LxResultCodes.h"
+#include "PeerTestSupport.h"
 #include "QoUtilsLib/Logger.h"
 
 namespace {
+using GevTest::Beats;
+using GevTest::CaseName;
+using GevTest::Device;
 using GevTest::GvcpPeer;
+using GevTest::IsReadOf;
+using GevTest::Options;
+using GevTest::Text;
 using Reply = GvcpPeer::Reply;
 
 constexpr uint32_t kTarget = 0x100;
 constexpr uint32_t kRight = 0xCAFE0001;
-
-LxGevPortOptions Options(const GvcpPeer& peer, uint32_t answerMs = 100, uint32_t attempts = 2) {
-    LxGevPortOptions options;
-    options.devicePort = peer.Port();
-    options.answerTimeoutMs = answerMs;
-    options.attempts = attempts;
-    return options;
-}
-
-std::string Device(const GvcpPeer& peer) {
-    return "127.0.0.1:" + std::to_string(peer.Port());
-}
-
-bool IsReadOf(const GvcpPeer::Command& command, uint32_t address) {
-    return command.message == 0x0080 && command.payload.size() >= 4 &&
-           GevTest::Get32(command.payload.data()) == address;
-}
-
-std::string Text(const LxResult& result) {
-    return result.GetDescription().str();
-}
 
 // The answers to the sendings of one READREG, for a device that otherwise behaves.
 struct AnswerCase {
@@ -176,24 +161,22 @@ TEST_P(GevPortAnswers, OneRead) {
     // Every sending of one command carries its request id.
     for (uint16_t id : ids)
         EXPECT_EQ(id, ids.front());
-    // The port goes on with the next command after whatever happened.
     peer.WaitIdle();
     peer.SetScript(nullptr);
-    EXPECT_TRUE(port.ReadRegister(kTarget, value).IsOK());
-}
-
-std::string CaseName(const char* text) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = text; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
+    // A command that no sending got an answer to leaves the device silent: the monitoring port
+    // refuses what follows at once, sending nothing, until it is reopened.
+    if (Text(result).find("No answer") != std::string::npos) {
+        const size_t sent = peer.Received().size();
+        const LxResult refused = port.ReadRegister(kTarget, value);
+        EXPECT_EQ(refused.GetCode(), LxGevResultCode::TIMEOUT);
+        EXPECT_EQ(Text(refused),
+                  Device(peer) + " stopped answering: " + Text(result) + "; reopen the port to ask it again");
+        EXPECT_EQ(peer.Received().size(), sent);
+        port.Close();
+        ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Monitor, options).IsOK());
     }
-    return name;
+    // The port goes on with the next command after whatever else happened.
+    EXPECT_TRUE(port.ReadRegister(kTarget, value).IsOK());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GevPortAnswers, ::testing::ValuesIn(kAnswerCases),
@@ -548,6 +531,7 @@ TEST(GevPortOpen, Failures) {
 
 TEST(GevPortControl, OnePortControlsTheDevice) {
     GvcpPeer peer;
+    peer.SetRegister(GvcpPeer::kHeartbeat, 300);  // the refused port asks again after it
     LxGevPort first, second;
     ASSERT_TRUE(first.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).IsOK());
     EXPECT_EQ(first.GetAccessMode(), GenApi::RW);
@@ -555,7 +539,9 @@ TEST(GevPortControl, OnePortControlsTheDevice) {
 
     const LxResult refused = second.Open("127.0.0.1", LxGevAccess::Control, Options(peer));
     EXPECT_EQ(refused.GetCode(), LxGevResultCode::ACCESS_DENIED);
-    EXPECT_EQ(Text(refused), Device(peer) + " is controlled by another application");
+    EXPECT_EQ(Text(refused), Device(peer) +
+                                 " is controlled by another application, also when asked again "
+                                 "after its heartbeat time-out of 300 ms");
     EXPECT_FALSE(second.IsOpen());
 
     ASSERT_TRUE(second.Open("127.0.0.1", LxGevAccess::Monitor, Options(peer)).IsOK());
@@ -599,16 +585,10 @@ TEST(GevPortControl, SettingsTakenWithControl) {
     }
 }
 
-size_t Beats(const GvcpPeer& peer) {
-    size_t beats = 0;
-    for (const GvcpPeer::Command& command : peer.Received())
-        beats += IsReadOf(command, GvcpPeer::kPrivilege);
-    return beats;
-}
-
 TEST(GevPortControl, HeartbeatWhileInControlOnly) {
     GvcpPeer peer;
-    peer.SetRegister(GvcpPeer::kHeartbeat, 60);  // a beat every 20 ms
+    // A beat every 100 ms; a much shorter time-out would be lost to a slow machine's pauses.
+    peer.SetRegister(GvcpPeer::kHeartbeat, 300);
     LxGevPort port;
     ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).IsOK());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -632,7 +612,7 @@ TEST(GevPortControl, HeartbeatWhileInControlOnly) {
 
 TEST(GevPortControl, SeveralThreadsShareThePort) {
     GvcpPeer peer;
-    peer.SetRegister(GvcpPeer::kHeartbeat, 30);
+    peer.SetRegister(GvcpPeer::kHeartbeat, 300);
     LxGevPort port;
     ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Control, Options(peer, 500, 3)).IsOK());
     const size_t beatsBefore = Beats(peer);

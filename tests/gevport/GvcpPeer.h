@@ -64,6 +64,7 @@ public:
         uint16_t requestId = 0;
         std::vector<uint8_t> payload;
         uint16_t sourcePort = 0;
+        std::chrono::steady_clock::time_point at;  // when it arrived
     };
     struct Reply {
         std::vector<uint8_t> bytes;
@@ -76,6 +77,7 @@ public:
     static constexpr uint32_t kHeartbeat = 0x0938;
     static constexpr uint32_t kConfiguration = 0x0954;
     static constexpr uint32_t kPrivilege = 0x0A00;
+    static constexpr uint16_t kOtherApplication = 1;  // a source port no socket of the tests gets
 
     explicit GvcpPeer(size_t memorySize = 0x20000) : m_memory(memorySize, 0) {
         m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -121,6 +123,18 @@ public:
     std::vector<uint8_t> Bytes(uint32_t address, size_t size) const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return std::vector<uint8_t>(m_memory.begin() + address, m_memory.begin() + address + size);
+    }
+    // As a device switched off and on again: no application in control; the memory is kept.
+    void Restart() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_controller = 0;
+        Store32(kPrivilege, 0);
+    }
+    // Another application (from a port no test uses) takes control.
+    void TakeOver() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_controller = kOtherApplication;
+        Store32(kPrivilege, 2);
     }
     // Writes to these registers are refused with a write-protect status.
     void Protect(uint32_t address) {
@@ -257,6 +271,7 @@ private:
             const size_t announced = std::min<size_t>(Get16(&buffer[4]), static_cast<size_t>(received) - 8);
             command.payload.assign(buffer.begin() + 8, buffer.begin() + 8 + static_cast<long>(announced));
             command.sourcePort = ntohs(from.sin_port);
+            command.at = std::chrono::steady_clock::now();
             std::vector<Reply> replies;
             Script script;
             {

@@ -18,7 +18,9 @@ class GevDeviceImpl;
 // description is (the first URL of its bootstrap registers, the second when the first does not
 // load), loads it into a node map over the port and builds the parameter array. The device
 // object owns all three and ends them in the right order; the pointers it hands out stay valid
-// until Close or destruction.
+// until Close or destruction. Once the port knows its control lost (LxGevPort::CheckDevice), the
+// node map's cached values are dropped, so that no value of before is given out; the parameters'
+// sinks hear of it, from the thread that noticed.
 //
 //     LxGevDevice camera;
 //     LxResult result = camera.Open("192.168.1.20");

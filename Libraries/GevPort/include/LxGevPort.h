@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "GenApi/IPort.h"
@@ -27,6 +28,10 @@ struct LxGevPortOptions {
     // Written to the device's heartbeat time-out when control is taken; 0 keeps the device's.
     uint32_t heartbeatTimeoutMs = 0;
     uint16_t devicePort = 3956;  // the device's control port
+    // When another application holds control, the port waits out the device's heartbeat time-out
+    // (in case the holder has gone away without releasing it) and asks once more, if that wait
+    // is no longer than this; 0 asks only once.
+    uint32_t controlWaitLimitMs = 10000;
 };
 
 // A register port to a GigE Vision device over its control protocol (UDP). Reads and writes
@@ -41,6 +46,15 @@ struct LxGevPortOptions {
 // device gets the low 32 bits of such an address, and a transfer that then runs past the end of
 // the 32-bit space is refused. Its failures are thrown as GenICam::RuntimeException with the description of
 // GetLastError(). Every operation may be called from any thread; they run one at a time.
+//
+// A device that goes away is not waited for again and again. Once it lets a command go unanswered
+// through every attempt, the port refuses what follows at once (TIMEOUT, "... stopped answering")
+// until the device answers a heartbeat again; without control there is no heartbeat, and the
+// port stays so until it is reopened. The port knows control lost (CONTROL_LOST for every
+// transfer, until reopened) when a heartbeat finds no application in control (the device
+// restarted), when the device refuses a write for access, or when nothing of the port reached the
+// device for longer than its heartbeat time-out (the process was stopped, the machine slept, the
+// device was silent that long).
 class LxGevPort : public GenApi::IPort {
 public:
     LxGevPort();
@@ -49,8 +63,9 @@ public:
     LxGevPort& operator=(const LxGevPort&) = delete;
 
     // Opens the channel to the device at address (dotted IPv4, "192.168.1.20") and takes the
-    // privilege the access asks for: ACCESS_DENIED when another application controls the device,
-    // TIMEOUT when nothing answers.
+    // privilege the access asks for: ACCESS_DENIED when another application controls the device
+    // (also when asked again after its heartbeat time-out, see controlWaitLimitMs), TIMEOUT when
+    // nothing answers.
     LxResult Open(const LxString& address, LxGevAccess access = LxGevAccess::Control,
                   const LxGevPortOptions& options = LxGevPortOptions());
     // Stops the heartbeat, releases control and closes the channel; the port is closed even when
@@ -61,8 +76,18 @@ public:
     LxString GetAddress() const;
     // The device's capability register, as read on Open.
     uint32_t GetCapabilities() const;
-    // The device's heartbeat time-out in milliseconds, read when control was taken (else 0).
+    // The device's heartbeat time-out in milliseconds, read when control was taken or written
+    // through the port since (else 0).
     uint32_t GetHeartbeatTimeout() const;
+    // Why the port refuses every transfer (TIMEOUT for a device that stopped answering,
+    // CONTROL_LOST, STATE_ERROR when closed); OK while it does not. Sends nothing; waits for an
+    // exchange under way.
+    LxResult CheckDevice();
+    // Called once when the port knows control lost, from the thread that noticed (the heartbeat's
+    // or a caller's) and outside the port's locks: for example to drop a node map's cached values,
+    // which would otherwise still be given out. Null for none. Returns once a call under way has
+    // ended; not to be called from the handler.
+    void SetControlLostHandler(std::function<void()> handler);
 
     // Register values in host order. Several registers go in one packet when the device can.
     LxResult ReadRegister(uint32_t address, uint32_t& value);

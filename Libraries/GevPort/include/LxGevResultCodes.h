@@ -16,6 +16,9 @@ constexpr int32_t ACCESS_DENIED = 0x4A03;
 constexpr int32_t PROTOCOL_ERROR = 0x4A04;
 // The local network stack refused: no socket, an unknown interface, no route.
 constexpr int32_t NETWORK_ERROR = 0x4A05;
+// The port held control of the device and lost it (the device restarted, was taken by another
+// application, or heard nothing of the port for longer than its heartbeat time-out).
+constexpr int32_t CONTROL_LOST = 0x4A06;
 
 // The constant's name for a code of this list or of the library's, or "UNKNOWN".
 const char* Name(int32_t code);
