@@ -64,32 +64,15 @@ public:
             skip = true;
             return false;
         }
-        m_serial = "LX" + std::to_string(::getpid());
-        const char* arguments[] = {kProgram, "-i", "127.0.0.1", "-s", m_serial.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr,
-                                          const_cast<char* const*>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_pid = -1;
-            why = "cannot start " + program;
-            return false;
-        }
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            LxGevDeviceInfo info;
-            if (LxGevDiscovery::DiscoverAddress("127.0.0.1", info, 100).IsOK()) {
-                if (info.serialNumber == m_serial.c_str())
-                    return true;
-                why = "another fake camera answers on 127.0.0.1";
-                skip = true;
-                return false;
-            }
-        }
-        why = "the fake camera does not answer";
-        return false;
+        return Launch(program, why, skip);
+    }
+
+    // Ends the camera at once and starts another in its place, with the first values: as a
+    // camera switched off and on again. False with the reason as for Start.
+    bool Restart(std::string& why) {
+        Kill();
+        bool skip = false;
+        return Launch(Find(), why, skip);
     }
 
     // Takes the machine's one place for a fake camera and leaves it empty, so that nothing answers
@@ -141,6 +124,36 @@ public:
     const std::string& Serial() const { return m_serial; }
 
 private:
+    // Starts the program in the place reserved and waits until it answers.
+    bool Launch(const std::string& program, std::string& why, bool& skip) {
+        m_serial = "LX" + std::to_string(::getpid());
+        const char* arguments[] = {kProgram, "-i", "127.0.0.1", "-s", m_serial.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr,
+                                          const_cast<char* const*>(arguments), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_pid = -1;
+            why = "cannot start " + program;
+            return false;
+        }
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            LxGevDeviceInfo info;
+            if (LxGevDiscovery::DiscoverAddress("127.0.0.1", info, 100).IsOK()) {
+                if (info.serialNumber == m_serial.c_str())
+                    return true;
+                why = "another fake camera answers on 127.0.0.1";
+                skip = true;
+                return false;
+            }
+        }
+        why = "the fake camera does not answer";
+        return false;
+    }
+
     static bool PortTaken() {
         const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};

@@ -1,10 +1,14 @@
 // The tool on a GigE Vision device: Aravis's fake camera on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "FakeCamera.h"
+#include "LxGevPort.h"
 #include "ToolRunner.h"
 
 namespace {
@@ -20,8 +24,25 @@ protected:
             FAIL() << why;
         }
     }
+
+    // Gives the camera a shorter heartbeat time-out, which the tools keep to from then on: what
+    // takes it, a stop or a restart, is quick to have.
+    void ShortenHeartbeat(uint32_t milliseconds = kHeartbeatMs) {
+        LxGevPortOptions options;
+        options.heartbeatTimeoutMs = milliseconds;
+        LxGevPort port;
+        ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Control, options).IsOK());
+        ASSERT_TRUE(port.Close().IsOK());
+    }
+
+    static constexpr int kHeartbeatMs = 1000;
     GevTest::FakeCamera m_camera;
 };
+
+int SecondsSince(std::chrono::steady_clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+}
 
 TEST_F(ToolGevTest, DiscoverAsksOneAddress) {
     const LxTest::ToolRun run = LxTest::RunTool({"discover", "--address", "127.0.0.1"});
@@ -89,6 +110,91 @@ TEST_F(ToolGevTest, CameraThatStopsAnsweringGivesATimeout) {
     EXPECT_NE(run.err.find("Width"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No answer from 127.0.0.1"), std::string::npos) << run.err;
     EXPECT_LT(seconds, 30) << "the tool must not hang on a silent camera";
+}
+
+// A command after the camera went away: it fails, and fails soon, the features after the first
+// unanswered one costing nothing more.
+class ToolGevGoneTest : public ToolGevTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolGevGoneTest, FailsWhenTheCameraStopsAnswering) {
+    LxTest::ToolProcess tool({"--gev", "127.0.0.1", "run"});
+    tool.Write("get DeviceVendorName\n");
+    ASSERT_TRUE(tool.WaitForOutput("Aravis\n"));
+    m_camera.Kill();
+    const auto start = std::chrono::steady_clock::now();
+    tool.Write(std::string(GetParam()) + "\n");
+    const LxTest::ToolRun run = tool.Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("No answer from 127.0.0.1"), std::string::npos) << run.err;
+    EXPECT_LT(SecondsSince(start), 15) << "a silent camera is not waited for feature by feature";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ToolGevGoneTest, testing::Values("get Width", "tree"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, 3) == "get" ? "Get" : "Tree";
+                         });
+
+// A camera switched off and on between the commands of a script: the tool has lost its control,
+// and says so instead of giving the value it read before or writing without control.
+TEST_F(ToolGevTest, ARestartedCameraIsNotUsedAsBefore) {
+    const struct {
+        const char* name;
+        const char* command;
+    } cases[] = {{"a value read before", "get Width"}, {"a write", "set Width=256"}};
+    ShortenHeartbeat();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LxTest::ToolProcess tool({"--gev", "127.0.0.1", "run"});
+        tool.Write("set Width=128\nget Width\n");
+        ASSERT_TRUE(tool.WaitForOutput("128\n"));
+        std::string why;
+        ASSERT_TRUE(m_camera.Restart(why)) << why;
+        // A heartbeat of the tool finds that no one controls the camera.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHeartbeatMs));
+        tool.Write(std::string(c.command) + "\n");
+        const LxTest::ToolRun run = tool.Finish();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "128\n");
+        EXPECT_NE(run.err.find("Control of the device was lost: 127.0.0.1 shows no application in control"),
+                  std::string::npos)
+            << run.err;
+        // The new camera has its first width: nothing was written to it.
+        const LxTest::ToolRun width = LxTest::RunTool({"--gev", "127.0.0.1", "get", "Width"});
+        EXPECT_EQ(width.out, "512\n") << width.err;
+        ShortenHeartbeat();
+    }
+}
+
+// The tool stopped for longer than the heartbeat time-out and resumed: the camera let go of it.
+TEST_F(ToolGevTest, AStoppedToolKnowsItsControlLost) {
+    ShortenHeartbeat();
+    LxTest::ToolProcess tool({"--gev", "127.0.0.1", "run"});
+    tool.Write("get Width\n");
+    ASSERT_TRUE(tool.WaitForOutput("\n"));
+    tool.Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHeartbeatMs));
+    tool.Signal(SIGCONT);
+    tool.Write("get Width\n");
+    const LxTest::ToolRun run = tool.Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Control of the device was lost: nothing of this port reached 127.0.0.1"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("No answer"), std::string::npos) << run.err;
+}
+
+// A tool killed while it held control: the next one gets control once the camera let go of the
+// dead one, instead of keeping it alive by asking.
+TEST_F(ToolGevTest, ControlOfAKilledToolIsTakenOver) {
+    // Longer than the tool's first request for control with all its attempts.
+    ShortenHeartbeat(2000);
+    LxTest::ToolProcess holder({"--gev", "127.0.0.1", "run"});
+    holder.Write("get Width\n");
+    ASSERT_TRUE(holder.WaitForOutput("\n"));
+    holder.Signal(SIGKILL);
+    holder.Finish();
+    const LxTest::ToolRun next = LxTest::RunTool({"--gev", "127.0.0.1", "set", "Width=256"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
 }
 
 // Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.

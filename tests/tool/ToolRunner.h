@@ -25,7 +25,8 @@ class ToolProcess {
 public:
     explicit ToolProcess(const std::vector<std::string>& args, const char* program = LXGENICAM_TOOL) {
         int outPipe[2], errPipe[2], inPipe[2];
-        if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
+        // Close-on-exec: other children (a camera started meanwhile) must not hold the tool's pipes open.
+        if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -64,6 +65,11 @@ public:
             close(m_in);
             m_in = -1;
         }
+    }
+    // Sends the tool a signal (SIGSTOP, SIGCONT, SIGKILL ...).
+    void Signal(int signal) {
+        if (m_pid > 0)
+            kill(m_pid, signal);
     }
     void CloseInput() {
         if (m_in >= 0)

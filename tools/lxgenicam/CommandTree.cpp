@@ -40,8 +40,8 @@ bool ParseVisibility(const std::string& given, GenApi::EVisibility& level) {
 
 class TreeWriter {
 public:
-    TreeWriter(LxGenParameterArray& parameters, GenApi::EVisibility level)
-        : m_parameters(parameters), m_level(level) {}
+    TreeWriter(Device& device, GenApi::EVisibility level)
+        : m_device(device), m_parameters(device.Parameters()), m_level(level) {}
 
     // Walks with an explicit stack: descriptions may nest categories deeply. A category reached a
     // second time (through another parent, or a loop) is listed but not expanded again.
@@ -103,6 +103,10 @@ public:
         }
     }
 
+    // How many values the device could not give, and why the first could not.
+    size_t Unread() const { return m_unread; }
+    const std::string& FirstFailure() const { return m_firstFailure; }
+
 private:
     void AddFeature(const std::string& indent, const std::string& name) {
         LxGenParameter* parameter = m_parameters.Get(LxString(name.c_str()));
@@ -113,8 +117,13 @@ private:
         parameter->GetType(type);
         if (type != LxGenTypeCommand && parameter->IsReadable()) {
             LxString value;
+            m_device.TransferFailed();
             LxResult result = parameter->ToString(value);
             row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
+            // A value the device gave that the description has no entry for is listed as such; one
+            // the device could not give fails the command.
+            if (!result.IsOK() && m_device.TransferFailed() && m_unread++ == 0)
+                m_firstFailure = name + ": " + result.GetDescription().str();
             // Long values (register contents, long texts) are cut to keep one line per feature.
             if (row.value.size() > kMaxValueWidth)
                 row.value = row.value.substr(0, kMaxValueWidth) + "...";
@@ -122,9 +131,12 @@ private:
         m_rows.push_back(std::move(row));
     }
 
+    Device& m_device;
     LxGenParameterArray& m_parameters;
     GenApi::EVisibility m_level;
     std::vector<Row> m_rows;
+    size_t m_unread = 0;
+    std::string m_firstFailure;
 };
 
 }  // namespace
@@ -145,10 +157,13 @@ int RunTree(Session& session, const std::vector<std::string>& args) {
     GenApi::INode* root = device->NodeMap()->GetNode("Root");
     if (!root)
         return Failure("the description has no Root category");
-    TreeWriter writer(device->Parameters(), level);
+    TreeWriter writer(*device, level);
     writer.Walk(root);
     writer.Print(std::cout);
-    return 0;
+    if (writer.Unread() == 0)
+        return device->Usable() ? 0 : 1;
+    return Failure(std::to_string(writer.Unread()) + (writer.Unread() == 1 ? " value" : " values") +
+                   " could not be read from the device; the first, " + writer.FirstFailure());
 }
 
 }  // namespace LxTool

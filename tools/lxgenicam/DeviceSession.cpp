@@ -144,6 +144,20 @@ public:
     bool Description(std::vector<uint8_t>& bytes) override {
         return RetrieveDescription(m_device.GetXMLLocation().str(), m_device.GetPort(), bytes);
     }
+    // Asks the port, which sends nothing: the node map may still hold values of before.
+    bool Usable() override {
+        const LxResult state = m_device.GetPort()->CheckDevice();
+        if (state.IsOK())
+            return true;
+        std::cerr << "lxgenicam: " << state.GetDescription().str() << '\n';
+        return false;
+    }
+    bool TransferFailed() override {
+        LxGevPort& port = *m_device.GetPort();
+        const bool failed = !port.GetLastError().IsOK();
+        port.ResetLastError();
+        return failed;
+    }
 
 private:
     LxGevDevice m_device;
@@ -176,7 +190,7 @@ Session::~Session() = default;
 
 Device* Session::OpenDevice() {
     if (m_tried)
-        return m_device.get();
+        return m_device && m_device->Usable() ? m_device.get() : nullptr;
     m_tried = true;
     if (!m_options.gev.empty()) {
         auto device = std::make_unique<GevDevice>();

@@ -40,6 +40,12 @@ public:
     // The description exactly as retrieved (zipped or not). Prints why and returns false when it
     // cannot be had.
     virtual bool Description(std::vector<uint8_t>& bytes) = 0;
+    // Whether the device can still be used (a camera may have stopped answering or its control
+    // been lost since it was opened); prints why not.
+    virtual bool Usable() { return true; }
+    // Whether a transfer with the device failed since the last call: tells a value that the device
+    // could not give from one it gave but that does not fit the description.
+    virtual bool TransferFailed() { return false; }
 };
 
 // The global options and the device they name, opened on first use.
@@ -48,7 +54,8 @@ public:
     explicit Session(DeviceOptions options) : m_options(std::move(options)) {}
     ~Session();
     const DeviceOptions& Options() const { return m_options; }
-    // Prints why on standard error and returns null when the device cannot be opened.
+    // Prints why on standard error and returns null when the device cannot be opened, or when
+    // the one opened before can no longer be used.
     Device* OpenDevice();
 
 private:
