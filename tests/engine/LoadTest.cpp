@@ -155,10 +155,10 @@ TEST(LoadError, CycleAmongValueReferences) {
         "<Integer Name=\"A\"><pValue>B</pValue></Integer><Integer Name=\"B\"><pValue>A</pValue></Integer>",
         "<Integer Name=\"A\"><pValue>A</pValue></Integer>",
         "<Integer Name=\"A\"><pValue>K</pValue></Integer>"
-        "<IntSwissKnife Name=\"K\"><pVariable Name=\"X\">B</pVariable><Formula>X</Formula></IntSwissKnife>"
-        "<Integer Name=\"B\"><Value>0</Value><pMax>A</pMax></Integer>",
-        "<Integer Name=\"A\"><Value>1</Value><pMin>B</pMin></Integer><Integer "
-        "Name=\"B\"><pValue>A</pValue></Integer>",
+        "<IntSwissKnife Name=\"K\"><pVariable Name=\"X\">A</pVariable><Formula>X + "
+        "1</Formula></IntSwissKnife>",
+        "<Integer Name=\"A\"><pIndex>B</pIndex><ValueIndexed Index=\"0\">1</ValueIndexed></Integer>"
+        "<Integer Name=\"B\"><pValue>A</pValue></Integer>",
     };
     for (const char* body : cases) {
         SCOPED_TRACE(body);

@@ -101,7 +101,7 @@ void Node::GetChildren(node_vector& children) const {
     std::vector<Link> links;
     CollectLinks(links);
     for (const Link& link : links)
-        if (link.role == LinkRole::Value || link.role == LinkRole::Access)
+        if (link.role == LinkRole::Value || link.role == LinkRole::Limit || link.role == LinkRole::Access)
             children.push_back(link.node);
 }
 

@@ -59,6 +59,7 @@ struct NodeState {
     bool valueValid = false;
     bool accessValid = false;
     bool inAccessEvaluation = false;
+    uint8_t boundsInEvaluation = 0;  // the Bound bits of the bounds being computed
     EAccessMode access = NI;
     int64_t intValue = 0;
     double floatValue = 0.0;
@@ -78,8 +79,9 @@ struct NodeSpan {
     bool empty() const { return first == last; }
 };
 
-// How a node refers to another, for the dependency graph.
-enum class LinkRole { Value, Access, Invalidator, Selected };
+// How a node refers to another, for the dependency graph. Limits (pMin, pMax, pInc) are read
+// when asked, apart from the value: nodes may limit each other, but values must not form a cycle.
+enum class LinkRole { Value, Limit, Access, Invalidator, Selected };
 
 // Base of every node kind: the node's identity, texts and access mode rules.
 class Node : public virtual INode, public virtual ISelector {

@@ -17,7 +17,8 @@ constexpr uint32_t kNone = DependencyGraph::kNone;
 // with how the dependent refers to the node in the low bits.
 constexpr uint32_t kReadsValue = 1;
 constexpr uint32_t kReadsAccess = 2;
-constexpr uint32_t kRoleBits = 2;
+constexpr uint32_t kReadsLimit = 4;
+constexpr uint32_t kRoleBits = 3;
 
 struct DependentEdge {
     uint32_t target;
@@ -179,6 +180,7 @@ public:
         ShareWritesAtOneAddress();
         LayOutEntries();
         SettleValues();
+        SpreadUncachableThroughLimits();
         SpreadUncachableAccess();
         HandOutDependencies();
     }
@@ -268,9 +270,12 @@ private:
             reads = kReadsValue;
         else if (link.role == LinkRole::Access)
             reads = kReadsAccess;
+        else if (link.role == LinkRole::Limit)
+            reads = kReadsLimit;
         if (target != i) {
             m_edges.push_back({target, (i << kRoleBits) | reads});
             ++m_start[target + 2];
+            m_limits = m_limits || reads == kReadsLimit;
         } else if (reads == kReadsAccess) {
             m_ownAccess.push_back(i);
         }
@@ -344,6 +349,39 @@ private:
         }
         if (settled != count)
             ThrowValueCycle(m_nodes);
+    }
+
+    // Limits are no values, but a node is kept only when its limits may be kept too: a formula
+    // that reads them (X.Max) keeps its result. Limits may form loops, so "not cachable" is spread
+    // from the nodes read as limits to everything that reads them, each node once.
+    void SpreadUncachableThroughLimits() {
+        if (!m_limits)
+            return;
+        const uint32_t count = m_count;
+        const uint32_t* start = m_start.data();
+        const uint32_t* entries = m_entries.data();
+        uint8_t* cachable = m_cachable.data();
+        uint32_t* work = m_work.data();
+        uint32_t pending = 0;
+        auto spreadTo = [&](uint32_t node) {
+            if (cachable[node]) {
+                cachable[node] = 0;
+                work[pending++] = node;
+            }
+        };
+        for (uint32_t node = 0; node < count; ++node) {
+            if (cachable[node])
+                continue;
+            for (uint32_t at = start[node]; at != start[node + 1]; ++at)
+                if (entries[at] & kReadsLimit)
+                    spreadTo(entries[at] >> kRoleBits);
+        }
+        while (pending) {
+            const uint32_t node = work[--pending];
+            for (uint32_t at = start[node]; at != start[node + 1]; ++at)
+                if (entries[at] & (kReadsValue | kReadsLimit))
+                    spreadTo(entries[at] >> kRoleBits);
+        }
     }
 
     // An access mode may be kept when everything it is computed from may be kept: the access
@@ -425,6 +463,7 @@ private:
     std::vector<uint32_t> m_entries;
     std::vector<uint32_t> m_valueChildren;
     std::vector<uint8_t> m_cachable, m_accessCachable;
+    bool m_limits = false;  // whether any node reads another's value as a limit
     // Entries arrive in node order, except in the lists marked here.
     std::vector<uint8_t> m_outOfOrder;
     std::vector<std::pair<uint32_t, uint32_t>> m_selecting;  // selected node, selecting node
