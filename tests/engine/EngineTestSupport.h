@@ -3,12 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "GenApi/GenApi.h"
 #include "TestPorts.h"
+
+namespace GenICam {
+// Failed expectations show texts as texts, not as lists of characters.
+inline void PrintTo(const gcstring& text, std::ostream* out) {
+    *out << '"' << static_cast<const std::string&>(text) << '"';
+}
+}  // namespace GenICam
 
 namespace LxTest {
 

@@ -173,6 +173,16 @@ public:
     virtual bool ConstantLocation(Node*&, int64_t&) const { return false; }
     virtual void ShareWrites(const std::shared_ptr<std::vector<uint8_t>>&) {}
 
+    // One property of the definition as GetProperty shows it.
+    struct Property {
+        std::string name;
+        std::string value;
+        std::string attribute;  // the values of the element's attributes (pVariable's Name ...)
+    };
+    // The property an element of the definition gives: its own name and text by default. Kinds
+    // whose elements define nodes of their own (entries, inline formulas) name those nodes.
+    virtual Property PropertyOf(const pugi::xml_node& element) const;
+
     void SetFeature() { m_isFeature = true; }
     void SetNameSpace(ENameSpace nameSpace) { m_nameSpace = nameSpace; }
     // The selectors of this node, and the nodes to invalidate when it changes (ordered by node,
@@ -234,6 +244,10 @@ protected:
     NodeSpan m_selected;
     NodeSpan m_selecting;
     NodeSpan m_dependents;
+
+private:
+    // Every property in order: the attributes of the definition, then its elements.
+    void CollectProperties(std::vector<Property>& properties) const;
 };
 
 // Nodes live in the node map's blocks and die with it: the owner only runs the destructor.
