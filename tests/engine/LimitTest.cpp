@@ -5,6 +5,7 @@
 using namespace GenApi;
 using LxTest::Device;
 using LxTest::Raised;
+using LxTest::Recorder;
 using LxTest::Reg;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
@@ -72,11 +73,6 @@ const std::string kRegionOfInterest = R"(
 <IntSwissKnife Name="OffsetXMax"><pVariable Name="S">SensorWidth</pVariable><pVariable Name="W">Width</pVariable>
   <Formula>S - W</Formula></IntSwissKnife>
 )" + Reg("IntReg", "WidthReg", 0, 4) + Reg("IntReg", "OffsetXReg", 4, 4);
-
-struct Recorder {
-    void OnChange(INode* node) { names.push_back(node->GetName()); }
-    std::vector<std::string> names;
-};
 
 TEST(Limits, AWriteRecomputesTheLimitsItMoves) {
     Device dev(kRegionOfInterest);
