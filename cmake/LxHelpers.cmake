@@ -14,6 +14,47 @@ function(lx_add_library target)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
     set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
     set_property(GLOBAL APPEND PROPERTY LX_INSTALLED_TARGETS ${target})
+    # What the library's folders are compiled with (lx_add_library_folder).
+    set_property(TARGET ${target} PROPERTY LX_PUBLIC_INCLUDE ${ARG_PUBLIC_INCLUDE})
+    set_property(TARGET ${target} PROPERTY LX_LINK ${ARG_PUBLIC_LINK} ${ARG_PRIVATE_LINK})
+endfunction()
+
+# lx_add_library_folder(<library> <folder> [BUILDS_ON folders...]): compiles the sources of one
+# folder of a library made by lx_add_library into that library. They see the folder's own headers,
+# the library's public ones, and the headers of the folders named in BUILDS_ON; no other folder's.
+# So a folder's private headers stay its own, and which folder builds on which is written here.
+function(lx_add_library_folder library folder)
+    cmake_parse_arguments(ARG "" "" "BUILDS_ON" ${ARGN})
+    set(target ${library}_${folder})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    add_library(${target} OBJECT ${sources})
+    set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+    foreach(lower IN LISTS ARG_BUILDS_ON)
+        list(APPEND include_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${lower})
+    endforeach()
+    get_target_property(public_include ${library} LX_PUBLIC_INCLUDE)
+    get_target_property(link ${library} LX_LINK)
+    target_include_directories(${target} PRIVATE ${include_dirs} ${public_include})
+    target_link_libraries(${target} PRIVATE ${link})
+    target_sources(${library} PRIVATE $<TARGET_OBJECTS:${target}>)
+endfunction()
+
+# lx_check_public_headers(<library>): compiles every public header of the library with nothing on
+# the include path but the public headers of the library and of what it links, as a program built
+# against the installed package has them. A public header that includes a private one fails here.
+function(lx_check_public_headers library)
+    get_target_property(public_include ${library} LX_PUBLIC_INCLUDE)
+    set(content "")
+    foreach(dir IN LISTS public_include)
+        file(GLOB_RECURSE headers RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.h)
+        foreach(header IN LISTS headers)
+            string(APPEND content "#include \"${header}\"\n")
+        endforeach()
+    endforeach()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${library}PublicHeaders.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "${content}")
+    add_library(${library}_public_headers OBJECT ${source})
+    target_link_libraries(${library}_public_headers PRIVATE ${library})
 endfunction()
 
 # lx_add_test(<name> SOURCES ... LINK ... [PROPERTIES ...]): one GoogleTest executable registered

@@ -5,7 +5,8 @@ install(TARGETS ${lx_targets} EXPORT LxGenICamTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lxgenicam RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY include/ Libraries/LxBase/include/ Libraries/QoUtilsLib/include/ Libraries/WdUtilsLib/include/
+install(DIRECTORY Libraries/LxGenICam/include/ Libraries/LxBase/include/ Libraries/QoUtilsLib/include/
+                  Libraries/WdUtilsLib/include/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/LxGenICam)
 if(EXISTS ${CMAKE_SOURCE_DIR}/Libraries/GenICam/include)
     install(DIRECTORY Libraries/GenICam/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/LxGenICam)

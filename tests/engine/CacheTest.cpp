@@ -6,6 +6,7 @@
 
 using namespace GenApi;
 using LxTest::Device;
+using LxTest::Recorder;
 using LxTest::Reg;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -189,17 +190,6 @@ TEST(Cache, SelectorWriteDropsTheSelectedFeatures) {
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0]->GetNode()->GetName(), "Gain");
 }
-
-// Records the names of the nodes whose callbacks fire.
-struct Recorder {
-    void OnChange(INode* node) { names.push_back(node->GetName()); }
-    std::vector<std::string> Sorted() const {
-        std::vector<std::string> sorted = names;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    }
-    std::vector<std::string> names;
-};
 
 const char* const kGraph = R"(
 <IntReg Name="R"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>

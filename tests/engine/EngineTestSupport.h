@@ -3,12 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "GenApi/GenApi.h"
 #include "TestPorts.h"
+
+namespace GenICam {
+// Failed expectations show texts as texts, not as lists of characters.
+inline void PrintTo(const gcstring& text, std::ostream* out) {
+    *out << '"' << static_cast<const std::string&>(text) << '"';
+}
+}  // namespace GenICam
 
 namespace LxTest {
 
@@ -68,6 +78,17 @@ public:
 
     GenApi::CNodeMapRef ref;
     MemoryPort port;
+};
+
+// Records the names of the nodes whose callbacks fire.
+struct Recorder {
+    void OnChange(GenApi::INode* node) { names.push_back(node->GetName()); }
+    std::vector<std::string> Sorted() const {
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    std::vector<std::string> names;
 };
 
 // Stores the low `length` bytes of a value at an address, in either byte order.

@@ -155,10 +155,10 @@ TEST(LoadError, CycleAmongValueReferences) {
         "<Integer Name=\"A\"><pValue>B</pValue></Integer><Integer Name=\"B\"><pValue>A</pValue></Integer>",
         "<Integer Name=\"A\"><pValue>A</pValue></Integer>",
         "<Integer Name=\"A\"><pValue>K</pValue></Integer>"
-        "<IntSwissKnife Name=\"K\"><pVariable Name=\"X\">B</pVariable><Formula>X</Formula></IntSwissKnife>"
-        "<Integer Name=\"B\"><Value>0</Value><pMax>A</pMax></Integer>",
-        "<Integer Name=\"A\"><Value>1</Value><pMin>B</pMin></Integer><Integer "
-        "Name=\"B\"><pValue>A</pValue></Integer>",
+        "<IntSwissKnife Name=\"K\"><pVariable Name=\"X\">A</pVariable><Formula>X + "
+        "1</Formula></IntSwissKnife>",
+        "<Integer Name=\"A\"><pIndex>B</pIndex><ValueIndexed Index=\"0\">1</ValueIndexed></Integer>"
+        "<Integer Name=\"B\"><pValue>A</pValue></Integer>",
     };
     for (const char* body : cases) {
         SCOPED_TRACE(body);
@@ -274,50 +274,6 @@ TEST(Load, AcceptedForms) {
         EXPECT_EQ(w->GetValue(), 5);
         EXPECT_NE(ref._GetNode("G"), nullptr);
         EXPECT_EQ(ref._GetNode("F"), nullptr);  // unknown node kinds are skipped
-    }
-}
-
-TEST(Load, NodesShowTheirDescriptionsElementsAsProperties) {
-    Device dev(R"(
-<Integer Name="Sel"><Value>0</Value></Integer>
-<Integer Name="A"><Value>1</Value></Integer>
-<Integer Name="W" NameSpace="Custom">
-  <ToolTip>The width</ToolTip>
-  <!-- a comment is no property, nor is stray text -->
-  stray text
-  <pSelected>Sel</pSelected>
-  <pIndex>Sel</pIndex>
-  <ValueIndexed Index="0">10</ValueIndexed>
-  <pValueIndexed Index="1">A</pValueIndexed>
-  <pSelected>A</pSelected>
-  <ValueDefault>5</ValueDefault>
-</Integer>)");
-    INode& node = dev.Node("W");
-    gcstring_vector names{"stale"};
-    node.GetPropertyNames(names);
-    EXPECT_THAT(names, ::testing::ElementsAre("Name", "ToolTip", "pSelected", "pIndex", "ValueIndexed",
-                                              "pValueIndexed", "ValueDefault"));
-    struct PropertyCase {
-        const char* name;
-        bool found;
-        const char* value;
-        const char* attributes;
-    };
-    const PropertyCase cases[] = {
-        {"Name", true, "W", ""},
-        {"NameSpace", true, "Custom", ""},
-        {"ToolTip", true, "The width", ""},
-        {"pSelected", true, "Sel\tA", ""},
-        {"ValueIndexed", true, "10", "Index=0"},
-        {"pValueIndexed", true, "A", "Index=1"},
-        {"Description", false, "", ""},
-    };
-    for (const PropertyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        gcstring value = "stale", attributes = "stale";
-        EXPECT_EQ(node.GetProperty(c.name, value, attributes), c.found);
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(attributes, c.attributes);
     }
 }
 

@@ -11,6 +11,7 @@ using LxTest::GetBytes;
 using LxTest::PutBytes;
 using LxTest::Raised;
 using LxTest::Reg;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 namespace {
@@ -447,23 +448,28 @@ TEST(StringReg, ReadsUpToTheFirstZeroAndWritesPadded) {
     EXPECT_EQ(dev.port.memory[0x50], 'x');
 }
 
-// Text is written with its terminator: a text as long as the register does not fit.
-TEST(StringReg, FromStringKeepsRoomForTheTerminator) {
+// Text as long as the register fills it without a terminator, as devices fill it: what is read
+// can be written back. Shorter text is ended by zeros; longer text does not fit.
+TEST(StringReg, FromStringTakesTextUpToTheRegistersLength) {
     struct TextCase {
         const char* text;
         bool fits;
     };
-    const TextCase cases[] = {{"", true}, {"1234567", true}, {"12345678", false}, {"123456789", false}};
+    const TextCase cases[] = {{"", true}, {"1234567", true}, {"12345678", true}, {"123456789", false}};
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.text);
         Device dev(Reg("StringReg", "S", 0x50, 8));
+        std::memset(dev.port.memory.data() + 0x50, 'x', 9);
         auto& value = dev.Get<IValue>("S");
         if (c.fits) {
             value.FromString(c.text);
             EXPECT_EQ(value.ToString(), c.text);
+            std::string written(8, '\0');
+            written.replace(0, std::strlen(c.text), c.text);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(dev.port.memory.data() + 0x50), 9), written + "x");
         } else {
             EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { value.FromString(c.text); }),
-                        HasSubstr("'S'"));
+                        AllOf(HasSubstr("'S'"), HasSubstr("9 characters"), HasSubstr("8 bytes")));
             EXPECT_EQ(dev.port.writes, 0);
         }
     }

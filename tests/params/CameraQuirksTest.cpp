@@ -163,6 +163,16 @@ const Row kRows[] = {
      "RW", "Legacy", nullptr},
     {"many entries sharing a value", "SensorMode", ManyEntries(), "RW", "Mode7", nullptr},
 
+    {"width and offset limiting each other", "Width",
+     "<Integer Name=\"SensorWidth\"><Value>1000</Value></Integer>"
+     "<Integer Name=\"Width\"><Value>640</Value><pMax>WidthMax</pMax></Integer>"
+     "<Integer Name=\"OffsetX\"><Value>0</Value><pMax>OffsetXMax</pMax></Integer>"
+     "<IntSwissKnife Name=\"WidthMax\"><pVariable Name=\"S\">SensorWidth</pVariable><pVariable Name=\"X\">"
+     "OffsetX</pVariable><Formula>S - X</Formula></IntSwissKnife>"
+     "<IntSwissKnife Name=\"OffsetXMax\"><pVariable Name=\"S\">SensorWidth</pVariable><pVariable Name=\"W\">"
+     "Width</pVariable><Formula>S - W</Formula></IntSwissKnife>",
+     "RW", "640", nullptr},
+
     {"an index without an offset steps by the length", "Table",
      "<IntReg Name=\"Table\"><Address>120</Address><pIndex>Two</pIndex>" + kReg + "</IntReg>", "RO", "33",
      nullptr},

@@ -260,6 +260,20 @@ TEST_F(XmlTest, StringLengthFollowsTheRegister) {
     EXPECT_EQ(Text(text), std::string(15, 'u'));
 }
 
+// Settings are restored from their texts: a text that fills its register, as the device left it,
+// is written back whole.
+TEST_F(XmlTest, AStringThatFillsItsRegisterIsRestoredFromItsText) {
+    port.PutText(0x20, "0123456789ABCDEF");
+    LxGenParameter* user = array->Get("DeviceUserID");
+    LxString saved;
+    ASSERT_TRUE(user->ToString(saved).IsOK());
+    EXPECT_EQ(Text(saved), "0123456789ABCDEF");
+    ASSERT_TRUE(user->FromString(LxString("x")).IsOK());
+    const LxResult restored = user->FromString(saved);
+    EXPECT_TRUE(restored.IsOK()) << Text(restored.GetDescription());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(port.memory.data() + 0x20), 16), "0123456789ABCDEF");
+}
+
 TEST_F(XmlTest, EnumerationEntries) {
     LxGenEnum* format = array->GetEnum("PixelFormat");
     int64_t count = 0;

@@ -1,6 +1,7 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -101,7 +102,7 @@ void Node::GetChildren(node_vector& children) const {
     std::vector<Link> links;
     CollectLinks(links);
     for (const Link& link : links)
-        if (link.role == LinkRole::Value || link.role == LinkRole::Access)
+        if (link.role == LinkRole::Value || link.role == LinkRole::Limit || link.role == LinkRole::Access)
             children.push_back(link.node);
 }
 
@@ -127,49 +128,82 @@ INodeMap* Node::GetNodeMap() const {
     return &m_map;
 }
 
+namespace {
+
+// An element's text without the line breaks and indentation around it.
+std::string Trimmed(const char* text) {
+    const char* end = text + std::strlen(text);
+    while (text < end && std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    while (end > text && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    return std::string(text, end);
+}
+
+void Append(gcstring& joined, const std::string& part, bool first) {
+    if (!first)
+        joined += '\t';
+    joined += part;
+}
+
+}  // namespace
+
+Node::Property Node::PropertyOf(const pugi::xml_node& element) const {
+    Property property{element.name(), Trimmed(element.child_value()), std::string()};
+    for (pugi::xml_attribute attribute : element.attributes()) {
+        if (!property.attribute.empty())
+            property.attribute += '\t';
+        property.attribute += attribute.value();
+    }
+    return property;
+}
+
+void Node::CollectProperties(std::vector<Property>& properties) const {
+    properties.push_back({"Name", m_name, std::string()});
+    // The entries of a StructReg take its attributes and elements, then add their own.
+    const bool structEntry = !std::strcmp(m_xml.name(), "StructEntry");
+    const pugi::xml_node shared = structEntry ? m_xml.parent() : pugi::xml_node();
+    for (pugi::xml_attribute attribute : m_xml.attributes())
+        if (std::strcmp(attribute.name(), "Name") != 0)
+            properties.push_back({attribute.name(), attribute.value(), std::string()});
+    for (pugi::xml_attribute attribute : shared.attributes())
+        if (std::strcmp(attribute.name(), "Name") != 0 && !m_xml.attribute(attribute.name()))
+            properties.push_back({attribute.name(), attribute.value(), std::string()});
+    for (const pugi::xml_node& definition : {shared, m_xml})
+        for (pugi::xml_node element : definition.children())
+            if (element.type() == pugi::node_element && std::strcmp(element.name(), "StructEntry") != 0)
+                properties.push_back(PropertyOf(element));
+}
+
 bool Node::GetProperty(const gcstring& propertyName, gcstring& valueStr, gcstring& attributeStr) {
     Scope scope(this);
+    std::vector<Property> properties;
+    CollectProperties(properties);
     valueStr.clear();
     attributeStr.clear();
-    if (propertyName == "Name") {
-        valueStr = m_name;
-        return true;
-    }
-    pugi::xml_attribute attribute = m_xml.attribute(propertyName.c_str());
-    if (attribute) {
-        valueStr = attribute.value();
-        return true;
-    }
-    bool found = false;
-    for (pugi::xml_node element : m_xml.children(propertyName.c_str())) {
-        if (found)
-            valueStr += '\t';
-        valueStr += element.child_value();
-        for (pugi::xml_attribute a : element.attributes()) {
-            if (!attributeStr.empty())
-                attributeStr += '\t';
-            attributeStr += a.name();
-            attributeStr += '=';
-            attributeStr += a.value();
-        }
+    // A property given several times has each value, and each value's attributes, after a tab.
+    bool found = false, attributes = false;
+    for (const Property& property : properties) {
+        if (property.name != propertyName)
+            continue;
+        Append(valueStr, property.value, !found);
+        Append(attributeStr, property.attribute, !found);
+        attributes = attributes || !property.attribute.empty();
         found = true;
     }
+    if (!attributes)
+        attributeStr.clear();
     return found;
 }
 
 void Node::GetPropertyNames(gcstring_vector& propertyNames) const {
     Scope scope(this);
+    std::vector<Property> properties;
+    CollectProperties(properties);
     propertyNames.clear();
-    propertyNames.push_back("Name");
-    for (pugi::xml_node element : m_xml.children()) {
-        if (element.type() != pugi::node_element)
-            continue;
-        bool known = false;
-        for (const gcstring& name : propertyNames)
-            known = known || name == element.name();
-        if (!known)
-            propertyNames.push_back(element.name());
-    }
+    for (const Property& property : properties)
+        if (std::find(propertyNames.begin(), propertyNames.end(), property.name) == propertyNames.end())
+            propertyNames.push_back(property.name);
 }
 
 INode* Node::GetAlias() const {

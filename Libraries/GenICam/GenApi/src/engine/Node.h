@@ -59,6 +59,7 @@ struct NodeState {
     bool valueValid = false;
     bool accessValid = false;
     bool inAccessEvaluation = false;
+    uint8_t boundsInEvaluation = 0;  // the Bound bits of the bounds being computed
     EAccessMode access = NI;
     int64_t intValue = 0;
     double floatValue = 0.0;
@@ -78,8 +79,9 @@ struct NodeSpan {
     bool empty() const { return first == last; }
 };
 
-// How a node refers to another, for the dependency graph.
-enum class LinkRole { Value, Access, Invalidator, Selected };
+// How a node refers to another, for the dependency graph. Limits (pMin, pMax, pInc) are read
+// when asked, apart from the value: nodes may limit each other, but values must not form a cycle.
+enum class LinkRole { Value, Limit, Access, Invalidator, Selected };
 
 // Base of every node kind: the node's identity, texts and access mode rules.
 class Node : public virtual INode, public virtual ISelector {
@@ -171,6 +173,16 @@ public:
     virtual bool ConstantLocation(Node*&, int64_t&) const { return false; }
     virtual void ShareWrites(const std::shared_ptr<std::vector<uint8_t>>&) {}
 
+    // One property of the definition as GetProperty shows it.
+    struct Property {
+        std::string name;
+        std::string value;
+        std::string attribute;  // the values of the element's attributes (pVariable's Name ...)
+    };
+    // The property an element of the definition gives: its own name and text by default. Kinds
+    // whose elements define nodes of their own (entries, inline formulas) name those nodes.
+    virtual Property PropertyOf(const pugi::xml_node& element) const;
+
     void SetFeature() { m_isFeature = true; }
     void SetNameSpace(ENameSpace nameSpace) { m_nameSpace = nameSpace; }
     // The selectors of this node, and the nodes to invalidate when it changes (ordered by node,
@@ -232,6 +244,10 @@ protected:
     NodeSpan m_selected;
     NodeSpan m_selecting;
     NodeSpan m_dependents;
+
+private:
+    // Every property in order: the attributes of the definition, then its elements.
+    void CollectProperties(std::vector<Property>& properties) const;
 };
 
 // Nodes live in the node map's blocks and die with it: the owner only runs the destructor.

@@ -17,7 +17,8 @@ constexpr uint32_t kNone = DependencyGraph::kNone;
 // with how the dependent refers to the node in the low bits.
 constexpr uint32_t kReadsValue = 1;
 constexpr uint32_t kReadsAccess = 2;
-constexpr uint32_t kRoleBits = 2;
+constexpr uint32_t kReadsLimit = 4;
+constexpr uint32_t kRoleBits = 3;
 
 struct DependentEdge {
     uint32_t target;
@@ -179,6 +180,7 @@ public:
         ShareWritesAtOneAddress();
         LayOutEntries();
         SettleValues();
+        SpreadUncachableThroughLimits();
         SpreadUncachableAccess();
         HandOutDependencies();
     }
@@ -268,9 +270,12 @@ private:
             reads = kReadsValue;
         else if (link.role == LinkRole::Access)
             reads = kReadsAccess;
+        else if (link.role == LinkRole::Limit)
+            reads = kReadsLimit;
         if (target != i) {
             m_edges.push_back({target, (i << kRoleBits) | reads});
             ++m_start[target + 2];
+            m_limits = m_limits || reads == kReadsLimit;
         } else if (reads == kReadsAccess) {
             m_ownAccess.push_back(i);
         }
@@ -346,21 +351,33 @@ private:
             ThrowValueCycle(m_nodes);
     }
 
+    // Limits are no values, but a node is kept only when its limits may be kept too: a formula
+    // that reads them (X.Max) keeps its result.
+    void SpreadUncachableThroughLimits() {
+        if (m_limits)
+            SpreadCleared(m_cachable.data(), kReadsLimit, kReadsValue | kReadsLimit, {});
+    }
+
     // An access mode may be kept when everything it is computed from may be kept: the access
     // modes of its value children, and the values and access modes of its access children.
-    // Access references can form loops, so "not cachable" is spread from the nodes that start it
-    // to everything that reads them, each node once.
     void SpreadUncachableAccess() {
+        SpreadCleared(m_accessCachable.data(), kReadsAccess, kReadsValue | kReadsAccess, m_ownAccess);
+    }
+
+    // Clears a caching flag in every node that reads, through entries of `first`, a value that
+    // may not be kept, and in the listed nodes whose own value may not be kept; then in every
+    // node that reads those through entries of `then`. References of these kinds can form
+    // loops, so the flag is spread node by node, each node once.
+    void SpreadCleared(uint8_t* flags, uint32_t first, uint32_t then, const std::vector<uint32_t>& listed) {
         const uint32_t count = m_count;
         const uint32_t* start = m_start.data();
         const uint32_t* entries = m_entries.data();
         const uint8_t* cachable = m_cachable.data();
-        uint8_t* accessCachable = m_accessCachable.data();
         uint32_t* work = m_work.data();
         uint32_t pending = 0;
         auto spreadTo = [&](uint32_t node) {
-            if (accessCachable[node]) {
-                accessCachable[node] = 0;
+            if (flags[node]) {
+                flags[node] = 0;
                 work[pending++] = node;
             }
         };
@@ -368,16 +385,16 @@ private:
             if (cachable[node])
                 continue;
             for (uint32_t at = start[node]; at != start[node + 1]; ++at)
-                if (entries[at] & kReadsAccess)
+                if (entries[at] & first)
                     spreadTo(entries[at] >> kRoleBits);
         }
-        for (uint32_t node : m_ownAccess)
+        for (uint32_t node : listed)
             if (!cachable[node])
                 spreadTo(node);
         while (pending) {
             const uint32_t node = work[--pending];
             for (uint32_t at = start[node]; at != start[node + 1]; ++at)
-                if (entries[at] & (kReadsValue | kReadsAccess))
+                if (entries[at] & then)
                     spreadTo(entries[at] >> kRoleBits);
         }
     }
@@ -425,6 +442,7 @@ private:
     std::vector<uint32_t> m_entries;
     std::vector<uint32_t> m_valueChildren;
     std::vector<uint8_t> m_cachable, m_accessCachable;
+    bool m_limits = false;  // whether any node reads another's value as a limit
     // Entries arrive in node order, except in the lists marked here.
     std::vector<uint8_t> m_outOfOrder;
     std::vector<std::pair<uint32_t, uint32_t>> m_selecting;  // selected node, selecting node

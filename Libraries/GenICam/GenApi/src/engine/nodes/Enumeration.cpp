@@ -52,6 +52,14 @@ void EnumerationNode::CollectLinks(std::vector<Link>& links) const {
         links.push_back({entry, LinkRole::Invalidator});
 }
 
+// The entries are nodes of their own: the enumeration refers to them by name.
+Node::Property EnumerationNode::PropertyOf(const pugi::xml_node& element) const {
+    for (EnumEntryNode* entry : m_entries)
+        if (entry->Xml() == element)
+            return {"pEnumEntry", entry->Name(), std::string()};
+    return ValueNode::PropertyOf(element);
+}
+
 EAccessMode EnumerationNode::BaseAccessMode() const {
     return m_value.IsReference() ? m_value.node->InternalAccessMode() : RW;
 }

@@ -31,6 +31,7 @@ public:
     void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
     void AddEntry(EnumEntryNode* entry) { m_entries.push_back(entry); }
+    Property PropertyOf(const pugi::xml_node& element) const override;
 
 protected:
     std::string InternalToString(bool verify, bool ignoreCache) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,28 @@
 
 namespace GenApi {
 namespace Impl {
+
+// Marks a bound of a node as being computed. Bounds may refer to each other, so one may come
+// back to itself through them: it fails at once, naming the node, instead of recursing deeper.
+class BoundEvaluation {
+public:
+    enum Bound : uint8_t { Min = 1, Max = 2, Inc = 4 };
+    BoundEvaluation(const Node& node, Bound bound) : m_state(node.State()), m_bound(bound) {
+        if (m_state.boundsInEvaluation & bound) {
+            const std::string name = bound == Min ? "Min" : bound == Max ? "Max" : "Inc";
+            node.Fail<GenICam::RuntimeException>(("Get" + name).c_str(),
+                                                 "The " + name + " is computed from itself");
+        }
+        m_state.boundsInEvaluation |= bound;
+    }
+    ~BoundEvaluation() { m_state.boundsInEvaluation &= static_cast<uint8_t>(~m_bound); }
+    BoundEvaluation(const BoundEvaluation&) = delete;
+    BoundEvaluation& operator=(const BoundEvaluation&) = delete;
+
+private:
+    NodeState& m_state;
+    Bound m_bound;
+};
 
 // What Integer and Float share: a value of its own, a reference, or one chosen by an index from
 // a table with a default; bounds and increment as constants or references; and copies that
@@ -44,14 +67,19 @@ public:
 
     void CollectLinks(std::vector<Link>& links) const override {
         Node::CollectLinks(links);
-        const std::pair<const NumberRef*, const char*> numbers[] = {{&m_value, "pValue"},
-                                                                    {&m_default, "pValueDefault"},
-                                                                    {&m_min, "pMin"},
-                                                                    {&m_max, "pMax"},
-                                                                    {&m_inc, "pInc"}};
-        for (const auto& number : numbers)
-            if (number.first->IsReference())
-                links.push_back({number.first->node, LinkRole::Value, number.second});
+        struct Number {
+            const NumberRef* number;
+            LinkRole role;
+            const char* element;
+        };
+        const Number numbers[] = {{&m_value, LinkRole::Value, "pValue"},
+                                  {&m_default, LinkRole::Value, "pValueDefault"},
+                                  {&m_min, LinkRole::Limit, "pMin"},
+                                  {&m_max, LinkRole::Limit, "pMax"},
+                                  {&m_inc, LinkRole::Limit, "pInc"}};
+        for (const Number& number : numbers)
+            if (number.number->IsReference())
+                links.push_back({number.number->node, number.role, number.element});
         // Copies receive writes; they are not read.
         if (m_index)
             links.push_back({m_index, LinkRole::Value, "pIndex"});
@@ -97,6 +125,7 @@ protected:
 
     // Bounds of its own, else those of the referenced node, else the whole type.
     T Low() {
+        BoundEvaluation evaluation(*this, BoundEvaluation::Min);
         if (m_min.IsSet())
             return Type::Of(m_min, false);
         const NumberRef& target = Selected(false);
@@ -105,6 +134,7 @@ protected:
         return std::numeric_limits<T>::lowest();
     }
     T High() {
+        BoundEvaluation evaluation(*this, BoundEvaluation::Max);
         if (m_max.IsSet())
             return Type::Of(m_max, false);
         const NumberRef& target = Selected(false);
@@ -115,6 +145,7 @@ protected:
 
     // An increment of its own, else that of the referenced node, else none (0).
     T Step() {
+        BoundEvaluation evaluation(*this, BoundEvaluation::Inc);
         if (m_inc.IsSet())
             return Type::Of(m_inc, false);
         const NumberRef& target = Selected(false);

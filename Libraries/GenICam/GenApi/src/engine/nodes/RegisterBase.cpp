@@ -111,6 +111,14 @@ void RegisterBase::CollectLinks(std::vector<Link>& links) const {
         links.push_back({m_port, LinkRole::Value, "pPort"});
 }
 
+// An address formula written inline is a node of its own, an address part like a pAddress.
+Node::Property RegisterBase::PropertyOf(const pugi::xml_node& element) const {
+    for (const NumberRef& address : m_addressRefs)
+        if (address.node->Xml() == element)
+            return {"pAddress", address.node->Name(), std::string()};
+    return ValueNode::PropertyOf(element);
+}
+
 bool RegisterBase::ConstantLocation(Node*& port, int64_t& address) const {
     if (!m_indexes.empty() || !m_addressRefs.empty() || m_addressOverflow ||
         m_constantAddress > static_cast<uint64_t>(INT64_MAX))

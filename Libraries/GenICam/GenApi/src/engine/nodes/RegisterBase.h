@@ -27,6 +27,7 @@ public:
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void FinishLink(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
+    Property PropertyOf(const pugi::xml_node& element) const override;
 
     // The first address; an error naming the node when the parts add up beyond the address space.
     int64_t InternalAddress(const char* operation) const;

@@ -14,6 +14,8 @@ std::string StringRegNode::InternalGetString(bool, bool ignoreCache) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), end);
 }
 
+// A text as long as the register fills it without a terminator, as a device may fill it itself,
+// so that what was read can be written back; a shorter one is ended by zeros.
 void StringRegNode::InternalSetString(const std::string& value, bool) {
     int64_t length = InternalLength();
     if (value.size() > static_cast<size_t>(length))
@@ -23,16 +25,6 @@ void StringRegNode::InternalSetString(const std::string& value, bool) {
     std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
     std::memcpy(bytes.data(), value.data(), value.size());
     WriteRegister(bytes.data(), length);
-}
-
-void StringRegNode::InternalFromString(const std::string& text, bool verify) {
-    // Text given as text keeps room for its terminator.
-    const int64_t length = InternalLength();
-    if (static_cast<int64_t>(text.size()) >= length)
-        Fail<GenICam::OutOfRangeException>(
-            "FromString", FormatText("String of %zu characters and its terminator do not fit %lld bytes",
-                                     text.size(), static_cast<long long>(length)));
-    InternalSetString(text, verify);
 }
 
 void StringRegNode::SetValue(const gcstring& value, bool verify) {

@@ -22,7 +22,9 @@ protected:
     std::string InternalToString(bool verify, bool ignoreCache) override {
         return InternalGetString(verify, ignoreCache);
     }
-    void InternalFromString(const std::string& text, bool verify) override;
+    void InternalFromString(const std::string& text, bool verify) override {
+        InternalSetString(text, verify);
+    }
 };
 
 }  // namespace Impl
