@@ -18,7 +18,6 @@
 
 namespace {
 using GevTest::Beats;
-using GevTest::CaseName;
 using GevTest::Device;
 using GevTest::GvcpPeer;
 using GevTest::IsReadOf;
@@ -124,9 +123,7 @@ TEST_P(GevPortSilence, WhatFollowsAnUnansweredCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GevPortSilence, ::testing::ValuesIn(kSilenceCases),
-                         [](const ::testing::TestParamInfo<SilenceCase>& info) {
-                             return CaseName(info.param.name);
-                         });
+                         GevTest::NamedAfterCase());
 
 // Control lost while the device answers.
 struct LossCase {
@@ -213,9 +210,7 @@ TEST_P(GevPortControlLoss, IsKnownAndRefusesEverythingAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GevPortControlLoss, ::testing::ValuesIn(kLossCases),
-                         [](const ::testing::TestParamInfo<LossCase>& info) {
-                             return CaseName(info.param.name);
-                         });
+                         GevTest::NamedAfterCase());
 
 // Another application holds control, as devices keep it: the privilege goes once the heartbeat
 // time-out passes without a read of the privilege register from anyone (so Aravis's fake camera
@@ -299,9 +294,7 @@ TEST_P(GevPortControlHeld, IsAskedForAgainAfterTheHeartbeatTimeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GevPortControlHeld, ::testing::ValuesIn(kHolderCases),
-                         [](const ::testing::TestParamInfo<HolderCase>& info) {
-                             return CaseName(info.param.name);
-                         });
+                         GevTest::NamedAfterCase());
 
 // A heartbeat time-out that the application writes to the device through the port: the heartbeat
 // beats to it, and the port judges the loss of control by it.

@@ -22,7 +22,6 @@
 
 namespace {
 using GevTest::Beats;
-using GevTest::CaseName;
 using GevTest::Device;
 using GevTest::GvcpPeer;
 using GevTest::IsReadOf;
@@ -179,10 +178,7 @@ TEST_P(GevPortAnswers, OneRead) {
     EXPECT_TRUE(port.ReadRegister(kTarget, value).IsOK());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GevPortAnswers, ::testing::ValuesIn(kAnswerCases),
-                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
-                             return CaseName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GevPortAnswers, ::testing::ValuesIn(kAnswerCases), GevTest::NamedAfterCase());
 
 // Transfers and the packets they take.
 struct SplitCase {

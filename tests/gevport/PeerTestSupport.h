@@ -62,4 +62,13 @@ inline std::string CaseName(const char* text) {
     return name;
 }
 
+// Names the instances of a table of cases (with a name member) after them:
+// INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(kCases), GevTest::NamedAfterCase()).
+struct NamedAfterCase {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return CaseName(info.param.name);
+    }
+};
+
 }  // namespace GevTest

@@ -95,26 +95,15 @@ TEST_F(ToolGevTest, ExampleProgramReadsAFeature) {
 }
 
 // A camera switched off in the middle of a run: the next command fails with a time-out, and the
-// tool ends instead of waiting for ever.
-TEST_F(ToolGevTest, CameraThatStopsAnsweringGivesATimeout) {
-    LxTest::ToolProcess tool({"--gev", "127.0.0.1", "run"});
-    tool.Write("get DeviceVendorName\n");
-    ASSERT_TRUE(tool.WaitForOutput("Aravis\n"));
-    m_camera.Kill();
-    const auto start = std::chrono::steady_clock::now();
-    tool.Write("set Width=128\nget DeviceModelName\n");
-    const LxTest::ToolRun run = tool.Finish();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Width"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("No answer from 127.0.0.1"), std::string::npos) << run.err;
-    EXPECT_LT(seconds, 30) << "the tool must not hang on a silent camera";
-}
+// tool ends soon instead of waiting for ever, the features after the first unanswered one costing
+// nothing more.
+struct GoneCase {
+    const char* name;
+    const char* commands;
+    const char* text;  // in the error besides the time-out
+};
 
-// A command after the camera went away: it fails, and fails soon, the features after the first
-// unanswered one costing nothing more.
-class ToolGevGoneTest : public ToolGevTest, public testing::WithParamInterface<const char*> {};
+class ToolGevGoneTest : public ToolGevTest, public testing::WithParamInterface<GoneCase> {};
 
 TEST_P(ToolGevGoneTest, FailsWhenTheCameraStopsAnswering) {
     LxTest::ToolProcess tool({"--gev", "127.0.0.1", "run"});
@@ -122,17 +111,19 @@ TEST_P(ToolGevGoneTest, FailsWhenTheCameraStopsAnswering) {
     ASSERT_TRUE(tool.WaitForOutput("Aravis\n"));
     m_camera.Kill();
     const auto start = std::chrono::steady_clock::now();
-    tool.Write(std::string(GetParam()) + "\n");
+    tool.Write(GetParam().commands);
     const LxTest::ToolRun run = tool.Finish();
     EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(GetParam().text), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No answer from 127.0.0.1"), std::string::npos) << run.err;
     EXPECT_LT(SecondsSince(start), 15) << "a silent camera is not waited for feature by feature";
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ToolGevGoneTest, testing::Values("get Width", "tree"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, 3) == "get" ? "Get" : "Tree";
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, ToolGevGoneTest,
+                         testing::Values(GoneCase{"Set", "set Width=128\nget DeviceModelName\n", "Width"},
+                                         GoneCase{"Get", "get Width\n", "Width"},
+                                         GoneCase{"Tree", "tree\n", "could not be read from the device"}),
+                         [](const testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
 
 // A camera switched off and on between the commands of a script: the tool has lost its control,
 // and says so instead of giving the value it read before or writing without control.
