@@ -48,7 +48,7 @@ public:
         uint32_t packetSize = 576;         // the camera's own at first
         bool tellsSourcePort = true;
         uint32_t frames = 6;             // sent per acquisition start
-        uint32_t frameGapUs = 2000;      // between frames
+        uint32_t frameGapUs = 2000;      // from one frame's start to the next
         bool answerUnavailable = false;  // resend requests it cannot serve get an error packet
     };
 
@@ -345,9 +345,34 @@ private:
         }
     }
 
+    // A frame's packets in batches, as fast as the system takes them.
+    void SendAll(uint64_t block, const Sent& frame, const sockaddr_in& to) {
+        std::vector<std::vector<uint8_t>> packets;
+        for (uint32_t id = 0; id <= frame.last + 1; ++id)
+            packets.push_back(Packet(block, id, frame.last, frame.payload, frame.packetPayload));
+        std::vector<mmsghdr> messages(packets.size());
+        std::vector<iovec> parts(packets.size());
+        for (size_t i = 0; i < packets.size(); ++i) {
+            parts[i] = {packets[i].data(), packets[i].size()};
+            messages[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
+            messages[i].msg_hdr.msg_namelen = sizeof to;
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        for (size_t done = 0; done < messages.size();) {
+            const int count =
+                ::sendmmsg(m_socket, messages.data() + done,
+                           static_cast<unsigned>(std::min<size_t>(64, messages.size() - done)), 0);
+            if (count <= 0)
+                break;
+            done += static_cast<size_t>(count);
+        }
+    }
+
     void Send() {
         std::map<uint64_t, Sent> sent;
         uint64_t block = 0;
+        auto next = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
             if (m_toSend == 0 && m_requests.empty()) {
@@ -369,11 +394,17 @@ private:
                 frame.packetPayload = packetPayload;
                 frame.last =
                     static_cast<uint32_t>((frame.payload.size() + packetPayload - 1) / packetPayload);
-                if (sent.size() > 16)
-                    sent.erase(sent.begin());
+                if (sent.size() > 16) {
+                    auto oldest = sent.begin();
+                    if (oldest->first == block)  // the ids went round
+                        ++oldest;
+                    sent.erase(oldest);
+                }
                 const sockaddr_in to = Destination();
                 std::vector<std::vector<uint8_t>> late;
-                for (uint32_t id = 0; id <= frame.last + 1; ++id) {
+                if (!script && !extra)
+                    SendAll(block, frame, to);
+                for (uint32_t id = 0; (script || extra) && id <= frame.last + 1; ++id) {
                     Deliver(block, id, 0, Packet(block, id, frame.last, frame.payload, packetPayload), to,
                             late, script);
                     if (extra)
@@ -383,9 +414,9 @@ private:
                     Transmit(bytes, to);
                 ++m_framesSent;
                 // Resend requests are served between frames as well.
-                const auto gap =
-                    std::chrono::steady_clock::now() + std::chrono::microseconds(m_setup.frameGapUs);
-                while (std::chrono::steady_clock::now() < gap) {
+                next = std::max(next + std::chrono::microseconds(m_setup.frameGapUs),
+                                std::chrono::steady_clock::now() - std::chrono::milliseconds(10));
+                while (std::chrono::steady_clock::now() < next) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                     Resend(sent, script);
                 }
