@@ -243,12 +243,16 @@ long ResidentKiB() {
 }
 
 TEST(Stream, FloodsOfStrayPacketsChangeNothing) {
+    // Another sender on this host; closed after the camera, whose thread sends with it.
+    struct Socket {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ~Socket() { ::close(fd); }
+    } strangerSocket;
+    const int stranger = strangerSocket.fd;
     ScriptedCamera::Setup setup;
     setup.frames = 20;
     Rig rig(setup);
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
-    // Another sender on this host, with what looks like the camera's packets but other bytes.
-    const int stranger = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     uint64_t stray = 0;
     rig.camera.Interleave([&](int socket, const sockaddr_in& to, uint64_t block) {
         std::vector<uint8_t> packet(8 + 540, 0xEE);
@@ -285,7 +289,6 @@ TEST(Stream, FloodsOfStrayPacketsChangeNothing) {
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame->Data()));
         frame.reset();
     }
-    ::close(stranger);
     EXPECT_EQ(frames, setup.frames);
     const LxGevStreamStatistics statistics = rig.stream.GetStatistics();
     EXPECT_GE(statistics.packetsIgnored, 20u * 40 * 2 * 9 / 10);  // a few may still wait in the socket
