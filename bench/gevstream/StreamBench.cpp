@@ -65,6 +65,18 @@ double CpuSeconds() {
     std::_Exit(0);
 }
 
+// Through the node map: cameras such as the fake one keep the feature out of every category, and
+// so out of the parameter array.
+void SetFrameRate(LxGevDevice& device, double rate) {
+    try {
+        if (auto* feature =
+                dynamic_cast<GenApi::IFloat*>(device.GetNodeMap()->_GetNode("AcquisitionFrameRate")))
+            feature->SetValue(rate);
+    } catch (const GenICam::GenericException& e) {
+        std::fprintf(stderr, "AcquisitionFrameRate: %s\n", e.GetDescription());
+    }
+}
+
 struct Receiver {
     LxGevDevice device;
     LxGevStream stream;
@@ -113,7 +125,7 @@ int Run(const Arguments& arguments) {
         const std::string address = arguments.camera.empty() ? "127.0.0.1" : arguments.camera;
         LxResult result = receiver.device.Open(address.c_str(), LxGevAccess::Control, portOptions);
         if (result.IsOK() && arguments.frameRate > 0)
-            receiver.device.GetParameters()->SetFloatValue("AcquisitionFrameRate", arguments.frameRate);
+            SetFrameRate(receiver.device, arguments.frameRate);
         if (result.IsOK())
             result = receiver.stream.Open(receiver.device, options);
         if (result.IsOK())
