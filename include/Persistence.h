@@ -28,7 +28,9 @@ namespace LxGenICamLib {
 // every feature that is streamable, implemented, readable and writable, not a command and not on
 // the black list; a feature under selectors once for every combination of their values, named
 // like "Gain[GainSelector:DigitalAll]". The selectors come last, with the values they had before
-// the save. Load writes every record back in stream order, setting the selectors a record names
+// the save. Values are the node map's texts, except floats, which are written with every digit
+// (the shortest text that reads back as the same double), so that a load puts back exactly what
+// was saved. Load writes every record back in stream order, setting the selectors a record names
 // first. Problems with single features are reported (log and error list) and never stop either
 // walk. Both are framed by the device's commands DeviceRegistersStreamingStart and
 // DeviceRegistersStreamingEnd when it has them.

@@ -19,6 +19,7 @@
 #include "PersistenceLog.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Thread.h"
+#include "ValueText.h"
 
 namespace LxGenICamLib {
 
@@ -457,7 +458,9 @@ void Persistence::Save(IOutputStream* stream, GenApi::IValue* feature, const std
         std::string name;
         name.reserve(nodeName.size() + suffix.size());
         name.append(nodeName).append(suffix);
-        const GenICam::gcstring value = feature->ToString(false, false);
+        // Floats with every digit: a file that loses digits changes the device it is loaded into,
+        // and integers shown also as floats (a Converter) along with it.
+        const std::string value = ExactValueText(*feature);
         LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Writing %s: %.*s", name.c_str(),
                            static_cast<int>(PersistenceLogLength(value)), value.c_str());
         stream->Write(name, value);

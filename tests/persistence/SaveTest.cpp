@@ -1,6 +1,7 @@
 // Saving: which features give records, in which order, under which names, and what a save does
 // when the device or the stream fails.
 #include <climits>
+#include <cmath>
 
 #include "PersistenceTestSupport.h"
 
@@ -270,6 +271,71 @@ TEST(SaveRecordsTest, LongValuesAreWrittenWholeAndShortenedInTheLog) {
     const auto records = SaveRecords(device.Map());
     EXPECT_EQ(records, (std::vector<PersistenceRecord>{{"Text", text}}));
     EXPECT_EQ(log.Find("Writing Text: " + text.substr(0, 64)).size(), 1u);
+}
+
+// A float register, and an integer register that a Converter also shows as a quarter of it.
+std::string NumbersBody() {
+    return Category("Root", {"Exposure", "Raw", "Quarter"}) +
+           "<FloatReg Name=\"Exposure\"><Streamable>Yes</Streamable><Address>0x40</Address>"
+           "<Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+           "<Endianess>LittleEndian</Endianess></FloatReg>\n" +
+           IntReg("Raw", 0x00) +
+           "<Converter Name=\"Quarter\"><Streamable>Yes</Streamable><FormulaTo>FROM*4</FormulaTo>"
+           "<FormulaFrom>TO/4</FormulaFrom><pValue>Raw</pValue></Converter>\n";
+}
+
+TEST(SaveValues, FloatsAreWrittenWithEveryDigitSoThatARestoredDeviceSavesTheSame) {
+    struct Row {
+        const char* what;
+        double exposure;
+        uint32_t raw;
+        std::vector<PersistenceRecord> records;
+    };
+    const Row rows[] = {
+        {"more digits than the display shows",
+         12345.678,
+         0,
+         {{"Exposure", "12345.678"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        {"a third", 1.0 / 3, 0, {{"Exposure", "0.3333333333333333"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        {"the next double after one",
+         std::nextafter(1.0, 2.0),
+         0,
+         {{"Exposure", "1.0000000000000002"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        {"large and small", -1.5e-300, 0, {{"Exposure", "-1.5e-300"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        // Written back through a rounded Quarter, the register would change after its own record.
+        {"an integer register a Converter shows",
+         0,
+         3832125956u,
+         {{"Exposure", "0"}, {"Raw", "3832125956"}, {"Quarter", "958031489"}}},
+        {"a register whose quarter has decimals",
+         0,
+         1234567,
+         {{"Exposure", "0"}, {"Raw", "1234567"}, {"Quarter", "308641.75"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Device saved(NumbersBody());
+        dynamic_cast<GenApi::IFloat&>(saved.Value("Exposure")).SetValue(row.exposure);
+        saved.port.Put32(0x00, row.raw);
+        const auto records = SaveRecords(saved.Map());
+        EXPECT_EQ(records, row.records);
+
+        Device restored(NumbersBody());
+        Persistence persistence(restored.Map());
+        LxGenICamLib::MemoryInputStream input(records);
+        ASSERT_TRUE(persistence.Load(&input).IsOK());
+        EXPECT_EQ(restored.port.memory, saved.port.memory);
+        EXPECT_EQ(SaveRecords(restored.Map()), records);
+    }
+}
+
+TEST(SaveValues, FilesWrittenWithFewerDigitsStillLoad) {
+    Device device(NumbersBody());
+    Persistence persistence(device.Map());
+    LxGenICamLib::MemoryInputStream input({{"Exposure", "12345.7"}, {"Quarter", "3.08642e+05"}});
+    ASSERT_TRUE(persistence.Load(&input).IsOK());
+    EXPECT_EQ(dynamic_cast<GenApi::IFloat&>(device.Value("Exposure")).GetValue(), 12345.7);
+    EXPECT_EQ(device.port.Get32(0x00), 1234568u);
 }
 
 // The streaming commands frame a save and a load, and a failing one is reported without stopping
