@@ -246,6 +246,29 @@ TEST(SettingsFile, OnlyTheFirstProblemsAreListedButAllCounted) {
     EXPECT_NE(Message(closed).find("(and 249 more unreadable lines)"), std::string::npos) << Message(closed);
 }
 
+// Sources that would never end, or keep the open waiting, are refused; a file beyond the size
+// limit is cut short with a failure.
+TEST(SettingsFile, SourcesWithoutEndAreRefusedOrCutShort) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        FileInputStream input(path);
+        const QoUtilsLib::Result opened = input.Open();
+        EXPECT_EQ(opened.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+        EXPECT_EQ(Message(opened), "Cannot open settings file '" + path + "': not a regular file");
+    }
+
+    const std::string path = dir.File("settings.txt");
+    WriteFile(path, "A\t1\nB\t2\n");
+    FileInputStream limited(path, 100, 7);
+    QoUtilsLib::Result closed;
+    EXPECT_EQ(ReadRecords(limited, &closed), Records{});
+    EXPECT_EQ(closed.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+    EXPECT_EQ(Message(closed), "Cannot read settings file '" + path + "' after line 0: more than 7 bytes");
+}
+
 TEST(SettingsFile, OpeningAndCallOrderFailuresAreClear) {
     TempDir dir;
     const std::string missing = dir.File("missing/settings.txt");

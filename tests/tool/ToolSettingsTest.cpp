@@ -1,0 +1,101 @@
+// The tool's settings files and scripts as a user meets them: values refused by line, sources
+// that would never end, answers that come as the commands do.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ToolRunner.h"
+
+namespace {
+
+// A folder of its own, removed with what is in it.
+class Folder {
+public:
+    Folder() {
+        char pattern[] = "/tmp/lxgenicam-tool-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (!made)
+            throw std::runtime_error("no temporary folder");
+        m_path = made;
+    }
+    ~Folder() {
+        for (const std::string& name : m_names)
+            ::unlink(name.c_str());
+        ::rmdir(m_path.c_str());
+    }
+    std::string Path(const std::string& name) {
+        m_names.push_back(m_path + "/" + name);
+        return m_names.back();
+    }
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_names;
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The tool under a time limit, so that a command that never ends fails the test instead of
+// holding it.
+LxTest::ToolRun RunLimited(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"10", LXGENICAM_TOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    return LxTest::RunProgram("/usr/bin/timeout", all);
+}
+
+TEST(ToolSettings, ALoadRefusesValuesOutOfRangeAndSaysOnWhichLine) {
+    Folder folder;
+    const std::string settings = folder.Path("camera.settings");
+    WriteText(settings, "Height\t99999999\nWidth\t-5\nOffsetX\t32\n");
+    const LxTest::ToolRun run = LxTest::RunTool({"load", settings});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("not restored: line 1: .*Height.*Max 1200")))
+        << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("not restored: line 2: .*Width.*Min 16"))) << run.err;
+    EXPECT_EQ(run.err.find("line 3"), std::string::npos) << run.err;
+}
+
+TEST(ToolSettings, SourcesThatWouldNeverEndAreRefused) {
+    Folder folder;
+    const std::string fifo = folder.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> rows = {
+        {"load", "/dev/zero"},
+        {"load", fifo},
+        {"run", "/dev/zero"},
+        {"run", fifo},
+    };
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const LxTest::ToolRun run = RunLimited(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(args[1]), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    }
+}
+
+// The script from standard input, and from a file that is standard input, as a program that
+// talks to the tool through pipes gives it.
+TEST(ToolSettings, RunAnswersEachCommandBeforeTheNextComes) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"run"}, {"run", "/dev/stdin"}}) {
+        SCOPED_TRACE(args.back());
+        LxTest::ToolProcess tool(args);
+        tool.Write("get Width\n");
+        EXPECT_TRUE(tool.WaitForOutput("640\n", 5000)) << "the answer waited for the end of the run";
+        tool.Write("set Width=320\nget Width\n");
+        EXPECT_TRUE(tool.WaitForOutput("640\n320\n", 5000));
+        const LxTest::ToolRun run = tool.Finish();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "640\n320\n");
+    }
+}
+
+}  // namespace
