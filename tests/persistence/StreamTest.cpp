@@ -1,17 +1,21 @@
 // The record streams: settings files (text form, unreadable lines, hostile files, replacing the
 // target safely) and memory streams.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "PersistenceTestSupport.h"
+#include "QoUtilsLib/FileReplacement.h"
 
 using LxGenICamLib::FileInputStream;
 using LxGenICamLib::FileOutputStream;
@@ -356,6 +360,68 @@ TEST(SettingsFile, TheTargetIsReplacedWholeOrNotAtAll) {
             EXPECT_NE(Message(result).find(path), std::string::npos) << Message(result);
         }
     }
+}
+
+// Killed while it writes, a save leaves no file behind: until Close the new file has no name.
+TEST(SettingsFile, WhileBeingWrittenTheNewFileHasNoName) {
+    TempDir dir;
+    QoUtilsLib::FileReplacement probe(dir.File("probe"));
+    ASSERT_TRUE(probe.Open()) << probe.Error();
+    const bool unnamed = probe.IsUnnamed();
+    probe.Discard();
+    if (!unnamed)
+        GTEST_SKIP() << "the file system of " << dir.path << " has no files without a name";
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing a file" : "a new file");
+        const std::string path = dir.File("settings.txt");
+        ::unlink(path.c_str());
+        if (earlier)
+            WriteFile(path, "A\told\n");
+        const Strings before = dir.Entries();
+        FileOutputStream stream(path);
+        ASSERT_TRUE(stream.Open().IsOK());
+        ASSERT_TRUE(stream.Write("A", "new").IsOK());
+        EXPECT_EQ(dir.Entries(), before);
+        ASSERT_TRUE(stream.Close().IsOK());
+        EXPECT_EQ(dir.Entries(), Strings{"settings.txt"});
+        EXPECT_EQ(ReadFile(path), "A\tnew\n");
+    }
+}
+
+// Renaming over a FIFO or a device would put a regular file in its place.
+TEST(SettingsFile, FifosAndDevicesAreWrittenThroughAsTheyAre) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        FileOutputStream unread(fifo);
+        const QoUtilsLib::Result opened = unread.Open();
+        EXPECT_EQ(opened.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+        EXPECT_EQ(Message(opened), "Cannot create settings file '" + fifo + "': no process reads the FIFO");
+    }
+    std::string read;
+    std::thread reader([&] { read = ReadFile(fifo); });
+    // The reader has the FIFO open once a writer can open it without waiting.
+    int writer = -1;
+    for (int attempt = 0; attempt < 1000 && writer < 0; ++attempt) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FileOutputStream throughFifo(fifo);
+    EXPECT_TRUE(WriteRecords(throughFifo, {{"A", "1"}}).IsOK());
+    if (writer >= 0)
+        ::close(writer);
+    reader.join();
+    EXPECT_EQ(read, "A\t1\n");
+    FileOutputStream throughNull("/dev/null");
+    EXPECT_TRUE(WriteRecords(throughNull, {{"A", "1"}}).IsOK());
+    struct stat status {};
+    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(dir.Entries(), Strings{"fifo"});
 }
 
 TEST(SettingsFile, ALinkedTargetIsReplacedWhereTheLinkPoints) {

@@ -82,6 +82,23 @@ TEST(ToolSettings, SourcesThatWouldNeverEndAreRefused) {
     }
 }
 
+// Saved onto a FIFO or a device, the settings go through it; neither is replaced by a file.
+TEST(ToolSettings, SaveWritesThroughFifosAndDevices) {
+    Folder folder;
+    const std::string fifo = folder.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const LxTest::ToolRun unread = RunLimited({"save", fifo});
+    EXPECT_EQ(unread.exitCode, 1);
+    EXPECT_NE(unread.err.find("no process reads the FIFO"), std::string::npos) << unread.err;
+    const LxTest::ToolRun toNull = RunLimited({"save", "/dev/null"});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
 // The script from standard input, and from a file that is standard input, as a program that
 // talks to the tool through pipes gives it.
 TEST(ToolSettings, RunAnswersEachCommandBeforeTheNextComes) {
