@@ -134,23 +134,19 @@ std::string HeldValue(GenApi::INodeMap* map, const PersistenceRecord& record) {
     return std::string(text, std::to_chars(text, text + sizeof text, number->GetValue()).ptr);
 }
 
-// Writes every saved value of the device back, floats with every digit, into it and into its
-// twin, until that changes nothing: devices whose registers hold what writes of their own features
-// leave there, as a camera's do. Memory full of a pattern holds values that some features do not
-// write back as they read them (off the steps a converter rounds to, bits of a register that other
-// features also write).
-void Settle(GenApi::INodeMap* map, GenApi::INodeMap* twin) {
-    for (int round = 0; round < 2; ++round) {
-        std::vector<PersistenceRecord> records = Save(map).records;
-        for (PersistenceRecord& record : records) {
-            try {
-                record.value = HeldValue(map, record);
-            } catch (const GenICam::GenericException&) {
-            }
+// Writes every saved value back, floats with every digit: a device whose registers hold what
+// writes of its own features leave there, as a camera's do. Memory full of a pattern holds values
+// that some features do not write back as they read them (off the steps a converter rounds to,
+// bits of a register that other features also write).
+void Settle(GenApi::INodeMap* map) {
+    std::vector<PersistenceRecord> records = Save(map).records;
+    for (PersistenceRecord& record : records) {
+        try {
+            record.value = HeldValue(map, record);
+        } catch (const GenICam::GenericException&) {
         }
-        Load(map, records);
-        Load(twin, records);
     }
+    Load(map, records);
 }
 
 class CorpusSettingsFile : public ::testing::TestWithParam<Case> {};
@@ -168,7 +164,7 @@ TEST_P(CorpusSettingsFile, AFreshDeviceLoadedFromTheFileSavesTheSameFile) {
     original._Connect(&originalPort);
     fresh._Connect(&freshPort);
     if (c.seed != 0)
-        Settle(original._Ptr, fresh._Ptr);
+        Settle(original._Ptr);
     char folder[] = "/tmp/lx-corpus-settings-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string first = std::string(folder) + "/first.txt",

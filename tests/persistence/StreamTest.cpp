@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -414,14 +415,19 @@ TEST(SettingsFile, FifosAndDevicesAreWrittenThroughAsTheyAre) {
         ::close(writer);
     reader.join();
     EXPECT_EQ(read, "A\t1\n");
-    FileOutputStream throughNull("/dev/null");
-    EXPECT_TRUE(WriteRecords(throughNull, {{"A", "1"}}).IsOK());
     struct stat status {};
     ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    ASSERT_EQ(::stat("/dev/null", &status), 0);
+
+    // A device of the test's own, like /dev/null: a fault here must not replace the system's.
+    const std::string device = dir.File("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device nodes can be made here";
+    FileOutputStream throughDevice(device);
+    EXPECT_TRUE(WriteRecords(throughDevice, {{"A", "1"}}).IsOK());
+    ASSERT_EQ(::stat(device.c_str(), &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
-    EXPECT_EQ(dir.Entries(), Strings{"fifo"});
+    EXPECT_EQ(dir.Entries(), (Strings{"fifo", "null"}));
 }
 
 TEST(SettingsFile, ALinkedTargetIsReplacedWhereTheLinkPoints) {

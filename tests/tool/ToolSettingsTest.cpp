@@ -2,6 +2,7 @@
 // that would never end, answers that come as the commands do.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,12 +91,16 @@ TEST(ToolSettings, SaveWritesThroughFifosAndDevices) {
     const LxTest::ToolRun unread = RunLimited({"save", fifo});
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_NE(unread.err.find("no process reads the FIFO"), std::string::npos) << unread.err;
-    const LxTest::ToolRun toNull = RunLimited({"save", "/dev/null"});
-    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
     struct stat status {};
     ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    // A device of the test's own, like /dev/null: a fault here must not replace the system's.
+    const std::string device = folder.Path("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device nodes can be made here";
+    const LxTest::ToolRun toDevice = RunLimited({"save", device});
+    EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err;
+    ASSERT_EQ(::stat(device.c_str(), &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
