@@ -15,7 +15,8 @@ namespace LxGenICamLib {
 // The file replaces the target as a whole at Close (QoUtilsLib::FileReplacement): until then the
 // records go to a file without a name beside the target, and a save that fails at any point (a
 // record that cannot be written, a full disk, a Close that is never called) leaves the target as
-// it was. A symbolic link stays and the file it points to is replaced; a FIFO or a device given
+// it was, and so does a save that Persistence abandons because it could not read the device. A
+// symbolic link stays and the file it points to is replaced; a FIFO or a device given
 // as the target is written through as it is.
 class FileOutputStream : public IOutputStream {
 public:
@@ -32,6 +33,8 @@ public:
     // GENERIC_ERROR when the record could not be written (the save then fails at Close);
     // STATE_ERROR when not open.
     QoUtilsLib::Result Write(const std::string& name, const std::string& value) override;
+    // The records are dropped at Close, which fails with the reason; the target stays as it was.
+    void Abandon(const std::string& reason) override;
 
     const std::string& GetPath() const { return m_path; }
 

@@ -41,6 +41,12 @@ QoUtilsLib::Result FileOutputStream::Write(const std::string& name, const std::s
     return m_failure;
 }
 
+void FileOutputStream::Abandon(const std::string& reason) {
+    if (m_file.IsOpen() && m_failure.IsOK())
+        m_failure.Set(LxResultCode::GENERIC_ERROR, "Settings file '%s' left as it was: %s", m_path.c_str(),
+                      reason.c_str());
+}
+
 QoUtilsLib::Result FileOutputStream::Close() {
     if (!m_file.IsOpen())
         return QoUtilsLib::Result(LxResultCode::STATE_ERROR, "Settings file '%s' is not open",

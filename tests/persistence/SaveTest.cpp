@@ -1,7 +1,11 @@
 // Saving: which features give records, in which order, under which names, and what a save does
 // when the device or the stream fails.
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "PersistenceTestSupport.h"
 
@@ -246,8 +250,77 @@ TEST(SaveErrors, ANodeMapWithoutRootIsReportedAndTheStreamStillClosed) {
     Persistence persistence(device.Map());
     persistence.SetErrorList(&errors);
     EXPECT_TRUE(persistence.Save(&stream, 0).IsOK());
-    EXPECT_EQ(journal, (Journal{"Open", "Close"}));
+    EXPECT_EQ(journal, (Journal{"Open", "Abandon", "Close"}));
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A settings file is replaced only by a save that read every feature the device should give: a
+// feature the description itself refuses to show is left out, but a device that stops answering
+// leaves the earlier file as it was.
+TEST(SaveErrors, ASettingsFileIsReplacedOnlyWhenTheDeviceGaveEveryFeature) {
+    const std::string body =
+        Category("Root", {"A", "Mode", "B"}) + IntReg("A", 0x00) + IntReg("B", 0x04) +
+        "<Integer Name=\"Zero\"><Value>0</Value></Integer>\n"
+        "<Enumeration Name=\"Mode\"><Streamable>Yes</Streamable>"
+        "<EnumEntry Name=\"Off\"><pIsAvailable>Zero</pIsAvailable><Value>0</Value></EnumEntry>"
+        "<EnumEntry Name=\"On\"><Value>1</Value></EnumEntry>"
+        "<pValue>ModeReg</pValue></Enumeration>\n" +
+        IntReg("ModeReg", 0x08, "RW", "", false);
+    struct Row {
+        const char* what;
+        uint32_t mode;
+        int readsBeforeFailure;  // -1: the device always answers
+        const char* file;        // empty: the earlier file stays
+        size_t errors;
+    };
+    const Row rows[] = {
+        {"every feature read", 1, -1, "A\t7\nMode\tOn\nB\t9\n", 0},
+        {"a value that is no entry", 5, -1, "A\t7\nB\t9\n", 1},
+        {"a device that stops answering", 1, 1, "", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        char folder[] = "/tmp/lx-save-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const std::string path = std::string(folder) + "/camera.settings";
+        const std::string earlier = "A\t1\n";
+        std::ofstream(path, std::ios::binary) << earlier;
+
+        Device device(body);
+        device.port.Put32(0x00, 7);
+        device.port.Put32(0x04, 9);
+        device.port.Put32(0x08, row.mode);
+        int reads = 0;
+        device.port.onRead = [&](int64_t, int64_t) {
+            if (row.readsBeforeFailure >= 0 && reads++ >= row.readsBeforeFailure)
+                throw GenICam::RuntimeException("The device stopped answering");
+        };
+        std::list<std::string> errors;
+        Persistence persistence(device.Map());
+        persistence.SetErrorList(&errors);
+        LxGenICamLib::FileOutputStream stream(path);
+        const QoUtilsLib::Result result = persistence.Save(&stream, 0);
+        device.port.onRead = nullptr;
+
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, *row.file ? row.file : earlier);
+        EXPECT_EQ(errors.size(), row.errors);
+        if (*row.file) {
+            EXPECT_TRUE(result.IsOK()) << result.GetMessage();
+        } else {
+            EXPECT_EQ(result.GetCode(), LxResultCode::GENERIC_ERROR);
+            const std::string message = result.GetMessage() ? result.GetMessage() : "";
+            EXPECT_EQ(message.rfind("Settings file '" + path +
+                                        "' left as it was: features to save could not be "
+                                        "read (2; the first: The device stopped answering",
+                                    0),
+                      0u)
+                << message;
+        }
+        ::unlink(path.c_str());
+        EXPECT_EQ(::rmdir(folder), 0) << "a temporary file was left behind";
+    }
 }
 
 TEST(SaveErrors, MissingStreamOrNodeMapIsAnInvalidParameter) {

@@ -84,7 +84,9 @@ int RunSave(Session& session, const std::vector<std::string>& args) {
     }
     if (path.empty())
         return UsageError("save", "expected a file name");
-    // Features that cannot be read are common on real devices and do not spoil the rest.
+    // Features the description does not let be read (not available, a value that is no entry)
+    // are common on real devices: they are left out and listed, and the save succeeds. A read
+    // that the device fails makes the save fail and leaves the earlier file as it was.
     return RunPersistence(session, "not saved", false, "cannot save to " + path,
                           [&](LxGenICamLib::Persistence& persistence, std::list<std::string>&) {
                               LxGenICamLib::FileOutputStream stream(path);
