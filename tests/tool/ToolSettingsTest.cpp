@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -118,6 +119,60 @@ TEST(ToolSettings, RunAnswersEachCommandBeforeTheNextComes) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, "640\n320\n");
     }
+}
+
+// The software camera's file operations, driven feature by feature as a program would.
+TEST(ToolSoftwareCameraFiles, EachOperationReportsWhatItDid) {
+    Folder folder;
+    const std::string copy = folder.Path("readme.txt");
+    const std::string openForReading =
+        "set FileSelector=ReadMe FileOperationSelector=Open FileOpenMode=Read\nexec FileOperationExecute\n"
+        "set FileOperationSelector=Read FileAccessOffset=0\n";
+    struct Row {
+        const char* what;
+        std::string script;
+        const char* out;
+    };
+    const Row rows[] = {
+        // FileOperationResult is read afresh: a kept value would tell of an earlier operation.
+        {"each read its own byte count",
+         openForReading + "set FileAccessLength=10\nexec FileOperationExecute\nget FileOperationResult\n"
+                          "set FileAccessLength=7\nexec FileOperationExecute\nget FileOperationResult\n",
+         "10\n7\n"},
+        {"the close after a copy",
+         "file get ReadMe " + copy + "\nget FileOperationResult FileOperationStatus\n", "0\nSuccess\n"},
+        {"a read past the end",
+         openForReading + "set FileAccessOffset=60000 FileAccessLength=10\nexec FileOperationExecute\n"
+                          "get FileOperationResult\n",
+         "0\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LxTest::ToolRun run = LxTest::RunTool({"run"}, row.script);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, row.out);
+    }
+}
+
+// file get replaces the local file only with a complete copy, and writes through a device.
+TEST(ToolSoftwareCameraFiles, FileGetReplacesTheLocalFileWhole) {
+    Folder folder;
+    const std::string copy = folder.Path("readme.txt");
+    WriteText(copy, "an older copy");
+    const LxTest::ToolRun got = LxTest::RunTool({"file", "get", "ReadMe", copy});
+    EXPECT_EQ(got.exitCode, 0) << got.err;
+    std::ifstream in(copy, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("This is a file on lxgenicam's built-in software camera.\n", 0), 0u) << text;
+
+    const std::string fifo = folder.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const LxTest::ToolRun unread = RunLimited({"file", "get", "ReadMe", fifo});
+    EXPECT_EQ(unread.exitCode, 1);
+    EXPECT_NE(unread.err.find("Could not open local file"), std::string::npos) << unread.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 }  // namespace
