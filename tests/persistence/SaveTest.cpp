@@ -203,6 +203,46 @@ TEST(SaveSelectors, ASelectorOfSelectorsIsSavedBeforeTheSelectorsItSelects) {
     EXPECT_EQ(restored.port.memory, saved.port.memory);
 }
 
+// A selector over a register of its own, selecting the features named.
+std::string Selector(const std::string& name, int64_t address, const std::vector<std::string>& selected) {
+    std::string xml = "<Integer Name=\"" + name + "\"><Streamable>Yes</Streamable>";
+    for (const std::string& feature : selected)
+        xml += "<pSelected>" + feature + "</pSelected>";
+    return xml + "<pValue>" + name + "Reg</pValue><Min>0</Min><Max>9</Max></Integer>\n" +
+           IntReg(name + "Reg", address, "RW", "", false);
+}
+
+// Selectors that select one another in a circle: no order restores them all, but every one is
+// saved, once, in the order the walk met them.
+TEST(SaveSelectors, SelectorsThatSelectEachOtherAreEachSavedOnce) {
+    struct Row {
+        const char* what;
+        std::string body;
+        std::vector<PersistenceRecord> records;
+    };
+    const Row rows[] = {
+        {"two",
+         Category("Root", {"B", "A"}) + Selector("A", 0x10, {"B"}) + Selector("B", 0x14, {"A"}),
+         {{"B", "2"}, {"A", "1"}}},
+        {"a ring of three",
+         Category("Root", {"A", "B", "C"}) + Selector("A", 0x10, {"B"}) + Selector("B", 0x14, {"C"}) +
+             Selector("C", 0x18, {"A"}),
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
+        {"one that selects itself", Category("Root", {"A"}) + Selector("A", 0x10, {"A"}), {{"A", "1"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Device device(row.body);
+        device.port.Put32(0x10, 1);
+        device.port.Put32(0x14, 2);
+        device.port.Put32(0x18, 3);
+        device.port.Put32(0x20, 4);
+        std::list<std::string> errors;
+        EXPECT_EQ(SaveRecords(device.Map(), 0, &errors), row.records);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
+
 TEST(SaveSelectors, SelectorsAreBackWhenSteppingThroughThemFails) {
     // Writing 3 into the selector fails, so the walk over its values breaks off there.
     const std::string body =
