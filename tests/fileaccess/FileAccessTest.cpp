@@ -1,7 +1,6 @@
 // Files on a device through LxGenFile: listing and queries, opening, block transfers at a running
 // position, copies to and from local files, and what a refusing or failing device leaves behind.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "FileAccessDevice.h"
 #include "LxGenICam.h"
 #include "QoUtilsLib/FileReplacement.h"
+#include "TempFolder.h"
 #include "TestSupport.h"
 
 using fileaccess_test::DeviceFile;
@@ -54,40 +54,7 @@ std::vector<std::string> Items(const LxStringList& list) {
     return items;
 }
 
-// A folder of its own for the local files of one test.
-class LocalFolder {
-public:
-    LocalFolder() {
-        char pattern[] = "/tmp/lxfileaccess-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-    }
-    ~LocalFolder() {
-        for (const std::string& file : m_files)
-            std::remove(file.c_str());
-        ::rmdir(m_path.c_str());
-    }
-    std::string Path(const std::string& name) {
-        m_files.push_back(m_path + "/" + name);
-        return m_files.back();
-    }
-    std::string Folder() const { return m_path; }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(m_path.c_str())) {
-            while (dirent* entry = ::readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
+using LocalFolder = LxTest::TempFolder;
 
 bool Exists(const std::string& path) {
     struct stat info;

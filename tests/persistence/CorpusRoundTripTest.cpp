@@ -1,7 +1,5 @@
 // Every real description: save, restore into a fresh device, save again; the two saves agree
 // record for record, and the two settings files byte for byte.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -12,6 +10,7 @@
 #include "Corpus.h"
 #include "PatternMemoryPort.h"
 #include "PersistenceTestSupport.h"
+#include "TempFolder.h"
 
 using LxGenICamLib::FileInputStream;
 using LxGenICamLib::FileOutputStream;
@@ -79,24 +78,32 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return name + (info.param.seed ? "_PatternMemory" : "_ZeroedMemory");
 }
 
-class CorpusRoundTrip : public ::testing::TestWithParam<Case> {};
+// The description of a case twice, each over memory of the case's pattern: the device saved and
+// a fresh one to restore.
+class CorpusRoundTrip : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        const Case& c = GetParam();
+        if (c.file.empty())
+            GTEST_SKIP() << "no corpus at " << LX_CORPUS_DIR;
+        originalPort = LxTest::PatternMemoryPort(c.seed);
+        freshPort = LxTest::PatternMemoryPort(c.seed);
+        original._LoadXMLFromFile(c.file.c_str());
+        fresh._LoadXMLFromFile(c.file.c_str());
+        original._Connect(&originalPort);
+        fresh._Connect(&freshPort);
+    }
+
+    LxTest::PatternMemoryPort originalPort, freshPort;
+    GenApi::CNodeMapRef original, fresh;
+};
 
 // Over memory that reads 0, and over memory full of a pattern, where integer selectors span up
 // to 65536 values. Pattern memory makes features share registers and fills float registers with
 // more digits than their value texts show, so a first save does not describe such a device
 // exactly; the device restores its own first save before the save that is compared.
 TEST_P(CorpusRoundTrip, ARestoredDeviceSavesWhatWasSaved) {
-    const Case& c = GetParam();
-    if (c.file.empty())
-        GTEST_SKIP() << "no corpus at " << LX_CORPUS_DIR;
-    GenApi::CNodeMapRef original, fresh;
-    original._LoadXMLFromFile(c.file.c_str());
-    fresh._LoadXMLFromFile(c.file.c_str());
-    LxTest::PatternMemoryPort originalPort(c.seed), freshPort(c.seed);
-    original._Connect(&originalPort);
-    fresh._Connect(&freshPort);
-
-    if (c.seed != 0)
+    if (GetParam().seed != 0)
         Load(original._Ptr, Save(original._Ptr).records);
     const Saved first = Save(original._Ptr);
     const size_t restoreErrors = Load(fresh._Ptr, first.records);
@@ -149,26 +156,14 @@ void Settle(GenApi::INodeMap* map) {
     Load(map, records);
 }
 
-class CorpusSettingsFile : public ::testing::TestWithParam<Case> {};
-
 // Saved to a file, loaded into a fresh memory device of the same description and saved again, a
 // device gives the same file byte for byte: no value changes on its way through the file.
-TEST_P(CorpusSettingsFile, AFreshDeviceLoadedFromTheFileSavesTheSameFile) {
+TEST_P(CorpusRoundTrip, AFreshDeviceLoadedFromTheFileSavesTheSameFile) {
     const Case& c = GetParam();
-    if (c.file.empty())
-        GTEST_SKIP() << "no corpus at " << LX_CORPUS_DIR;
-    GenApi::CNodeMapRef original, fresh;
-    original._LoadXMLFromFile(c.file.c_str());
-    fresh._LoadXMLFromFile(c.file.c_str());
-    LxTest::PatternMemoryPort originalPort(c.seed), freshPort(c.seed);
-    original._Connect(&originalPort);
-    fresh._Connect(&freshPort);
     if (c.seed != 0)
         Settle(original._Ptr);
-    char folder[] = "/tmp/lx-corpus-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string first = std::string(folder) + "/first.txt",
-                      second = std::string(folder) + "/second.txt";
+    LxTest::TempFolder folder;
+    const std::string first = folder.Path("first.txt"), second = folder.Path("second.txt");
 
     FileOutputStream firstFile(first);
     Persistence(original._Ptr).Save(&firstFile, 0);
@@ -178,9 +173,6 @@ TEST_P(CorpusSettingsFile, AFreshDeviceLoadedFromTheFileSavesTheSameFile) {
     Persistence(fresh._Ptr).Save(&secondFile, 0);
 
     const std::string firstText = FileText(first), secondText = FileText(second);
-    std::remove(first.c_str());
-    std::remove(second.c_str());
-    ::rmdir(folder);
     if (firstText != secondText) {
         // The first line that differs says which value changed.
         size_t at = 0;
@@ -192,8 +184,6 @@ TEST_P(CorpusSettingsFile, AFreshDeviceLoadedFromTheFileSavesTheSameFile) {
                << "\nsecond: " << secondText.substr(line, secondText.find('\n', line) - line);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusSettingsFile, ::testing::ValuesIn(Cases()), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, ::testing::ValuesIn(Cases()), CaseName);
 

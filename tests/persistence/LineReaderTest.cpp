@@ -13,6 +13,7 @@
 
 #include "PersistenceTestSupport.h"
 #include "QoUtilsLib/LineReader.h"
+#include "TempFolder.h"
 
 using QoUtilsLib::LineReader;
 using Status = QoUtilsLib::LineReader::Status;
@@ -119,9 +120,8 @@ TEST(LineReader, LinesWithinTheBounds) {
 }
 
 TEST(LineReader, OnlyRegularFilesAndStandardInputAreRead) {
-    char folder[] = "/tmp/lx-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string fifo = std::string(folder) + "/fifo";
+    LxTest::TempFolder folder;
+    const std::string fifo = folder.Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Row {
         std::string path;
@@ -131,8 +131,8 @@ TEST(LineReader, OnlyRegularFilesAndStandardInputAreRead) {
     const Row rows[] = {
         {fifo, "not a regular file"},
         {"/dev/zero", "not a regular file"},
-        {folder, "Is a directory"},
-        {std::string(folder) + "/missing", "No such file or directory"},
+        {folder.Folder(), "Is a directory"},
+        {folder.Path("missing"), "No such file or directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -141,8 +141,6 @@ TEST(LineReader, OnlyRegularFilesAndStandardInputAreRead) {
         EXPECT_EQ(reader.Error(), row.error);
         EXPECT_FALSE(reader.IsOpen());
     }
-    ::unlink(fifo.c_str());
-    ::rmdir(folder);
 
     // The file standard input already is may be named.
     int ends[2];

@@ -1,13 +1,12 @@
 // Saving: which features give records, in which order, under which names, and what a save does
 // when the device or the stream fails.
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "PersistenceTestSupport.h"
+#include "TempFolder.h"
 
 using LxGenICamLib::MemoryOutputStream;
 using LxGenICamLib::Persistence;
@@ -320,9 +319,8 @@ TEST(SaveErrors, ASettingsFileIsReplacedOnlyWhenTheDeviceGaveEveryFeature) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        char folder[] = "/tmp/lx-save-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        const std::string path = std::string(folder) + "/camera.settings";
+        LxTest::TempFolder folder;
+        const std::string path = folder.Path("camera.settings");
         const std::string earlier = "A\t1\n";
         std::ofstream(path, std::ios::binary) << earlier;
 
@@ -358,8 +356,7 @@ TEST(SaveErrors, ASettingsFileIsReplacedOnlyWhenTheDeviceGaveEveryFeature) {
                       0u)
                 << message;
         }
-        ::unlink(path.c_str());
-        EXPECT_EQ(::rmdir(folder), 0) << "a temporary file was left behind";
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"camera.settings"});
     }
 }
 

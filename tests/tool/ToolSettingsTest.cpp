@@ -2,7 +2,6 @@
 // that would never end, answers that come as the commands do.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,34 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "ToolRunner.h"
 
 namespace {
 
-// A folder of its own, removed with what is in it.
-class Folder {
-public:
-    Folder() {
-        char pattern[] = "/tmp/lxgenicam-tool-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made)
-            throw std::runtime_error("no temporary folder");
-        m_path = made;
-    }
-    ~Folder() {
-        for (const std::string& name : m_names)
-            ::unlink(name.c_str());
-        ::rmdir(m_path.c_str());
-    }
-    std::string Path(const std::string& name) {
-        m_names.push_back(m_path + "/" + name);
-        return m_names.back();
-    }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_names;
-};
+using Folder = LxTest::TempFolder;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -92,17 +69,13 @@ TEST(ToolSettings, SaveWritesThroughFifosAndDevices) {
     const LxTest::ToolRun unread = RunLimited({"save", fifo});
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_NE(unread.err.find("no process reads the FIFO"), std::string::npos) << unread.err;
-    struct stat status {};
-    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    // A device of the test's own, like /dev/null: a fault here must not replace the system's.
-    const std::string device = folder.Path("null");
-    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+    EXPECT_EQ(LxTest::FileType(fifo), S_IFIFO);
+    const std::string device = folder.NullDevice();
+    if (device.empty())
         GTEST_SKIP() << "no device nodes can be made here";
     const LxTest::ToolRun toDevice = RunLimited({"save", device});
     EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err;
-    ASSERT_EQ(::stat(device.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(LxTest::FileType(device), S_IFCHR);
 }
 
 // The script from standard input, and from a file that is standard input, as a program that
@@ -170,9 +143,7 @@ TEST(ToolSoftwareCameraFiles, FileGetReplacesTheLocalFileWhole) {
     const LxTest::ToolRun unread = RunLimited({"file", "get", "ReadMe", fifo});
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_NE(unread.err.find("Could not open local file"), std::string::npos) << unread.err;
-    struct stat status {};
-    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(LxTest::FileType(fifo), S_IFIFO);
 }
 
 }  // namespace
