@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "GenApi/IFloat.h"
+#include "GenApi/INode.h"
 #include "GenApi/IValue.h"
 
 namespace LxGenICamLib {
@@ -15,8 +16,11 @@ std::string ExactFloatText(double value) {
 }
 
 std::string ExactValueText(GenApi::IValue& feature) {
-    if (auto* number = dynamic_cast<GenApi::IFloat*>(&feature))
-        return ExactFloatText(number->GetValue(false, false));
+    // The kind first: a failed cast costs as much as the rest of a save's work on a record.
+    GenApi::INode* node = feature.GetNode();
+    if (node && node->GetPrincipalInterfaceType() == GenApi::intfIFloat)
+        if (auto* number = dynamic_cast<GenApi::IFloat*>(&feature))
+            return ExactFloatText(number->GetValue(false, false));
     return feature.ToString(false, false).c_str();
 }
 
