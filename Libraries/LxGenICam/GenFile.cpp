@@ -223,9 +223,9 @@ QoUtilsLib::Result GenFile::Transfer(char* buffer, int64_t length, int64_t& done
                                      const char* function) {
     done = 0;
     // One piece of the adapter at a time, so that FileOperationResult tells what the device
-    // claims to have moved for exactly that request: the adapter keeps a claim beyond it to the
-    // request, and a device that claims more than it was asked for is not to be trusted with
-    // the rest (a copy of such a device would never end).
+    // claims to have moved for exactly that request. The adapter cuts a claim beyond the request
+    // down to it; a device that claims more than it was asked for is not to be trusted with the
+    // rest (a copy from such a device never ended).
     const int64_t piece = PieceSize();
     auto* result = Feature<GenApi::IInteger>(m_nodeMap, "FileOperationResult");
     while (piece > 0 && done < length) {

@@ -307,8 +307,9 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
 
         auto* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"));
         if (!root) {
-            ReportError("Node map has no category Root: nothing to save");
-            Unsaved("Node map has no category Root: nothing to save");
+            const char* const noRoot = "Node map has no category Root: nothing to save";
+            ReportError("%s", noRoot);
+            Unsaved(noRoot);
         } else {
             // Breadth-first over the feature lists of the categories. A category is expanded
             // every time it is reached, except inside itself: a description whose categories
