@@ -36,7 +36,7 @@ const std::vector<Command>& Commands() {
          RunFiles},
         {"file", "get NAME LOCAL | put LOCAL NAME",
          "copy a file from the device into LOCAL, or LOCAL onto the device",
-         "  A copy that fails leaves no local file behind. The progress shows on a terminal.\n", RunFile},
+         "  A copy that fails leaves LOCAL as it was. The progress shows on a terminal.\n", RunFile},
         {"discover", "[--address ADDRESS | --interface NAME] [--timeout MS]",
          "list GigE Vision devices: by broadcast on every interface, on one, or asking one address",
          "  --address ADDRESS  ask only the device at that address\n"
