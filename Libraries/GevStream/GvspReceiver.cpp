@@ -456,8 +456,10 @@ void GvspReceiver::Deliver(FrameAssembly& assembly, Clock::time_point now) {
     const size_t bytes = assembly.Frame().Size();
     m_counters.bytesDelivered += bytes;
     {
+        // Published before the frame is handed out, so that whoever takes it sees it counted.
         std::lock_guard<std::mutex> lock(m_publishedMutex);
         m_rate.Add(now, bytes);
+        m_published = m_counters;
     }
     MarkFinished(assembly.BlockId());
     m_counters.framesDropped += m_queue.Push(assembly.FramePointer());
