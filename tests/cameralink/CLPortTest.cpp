@@ -296,11 +296,12 @@ TEST(CameraLinkPortLengths, TransferLengthsFromTheTransportRegisters) {
         size_t maxAck;
         size_t readChunk;
     } rows[] = {
-        {false, 80, 1008},       // no transport registers: 1 KB packets
-        {true, 0, 1008},         // the device says nothing
-        {true, 83, 64},          // whole words only
-        {true, 10, 4},           // too small to carry a header and a word: the least that does
-        {true, 0x20000, 65532},  // beyond the 16-bit length field
+        {false, 80, 1008},      // no transport registers: 1 KB packets
+        {true, 0, 1008},        // the device says nothing
+        {true, 83, 64},         // whole words only
+        {true, 10, 4},          // too small to carry a header and a word: the least that does
+        {true, 1100, 1008},     // more than a serial line's 1 KB packets
+        {true, 0x20000, 1008},  // beyond the 16-bit length field
     };
     for (const Row& row : rows) {
         SimulatedCamera camera;
@@ -315,6 +316,52 @@ TEST(CameraLinkPortLengths, TransferLengthsFromTheTransportRegisters) {
         EXPECT_EQ(lut, camera.Load(Layout::kLut, Layout::kLutSize)) << row.maxAck;
     }
 }
+
+struct SparseCase {
+    const char* name;
+    uint64_t from, to;         // the registers the device does not have
+    uint64_t extraCapability;  // capability bits set besides the standard device's
+    const char* deviceId;
+    size_t readChunk;
+};
+
+void PrintTo(const SparseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkSparseBootstrap : public ::testing::TestWithParam<SparseCase> {};
+
+// A device connects with no more than its identity: registers a connection has no need of, or
+// can do without, may be missing.
+TEST_P(CameraLinkSparseBootstrap, ConnectsWithoutTheRegistersItLacks) {
+    const SparseCase& c = GetParam();
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    camera.StoreNumber(0x01C4, camera.LoadNumber(0x01C4, 8) | c.extraCapability, 8);
+    camera.SetAbsent(c.from, c.to);
+    CCLPort port;
+    port.SetSerialTimeOut(200);
+    port.Connect(camera.Path(), "");
+    EXPECT_EQ(port.GetDeviceID(), c.deviceId);
+    EXPECT_EQ(port.GetMaxReadChunk(), c.readChunk);
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CameraLinkSparseBootstrap,
+    ::testing::Values(
+        // Only the two baud-rate registers at the SBRM address: 1 KB packets.
+        SparseCase{"SbrmOfBaudRatesOnly", Layout::kSbrm + 8, Layout::kSbrm + 0x100, 0,
+                   "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 1008},
+        SparseCase{"NoGenCPVersion", 0x0000, 0x0004, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"NoManufacturerInfo", 0x0104, 0x0144, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42",
+                   64},
+        SparseCase{"NoUserDefinedName", 0x0184, 0x01C4, 1, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"NoResponseTime", 0x01CC, 0x01D0, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"NoManifestAddress", 0x01D0, 0x01D8, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"FamilyNameClaimedButMissing", 0x0084, 0x00C4, 0, "GenCP#Lx Test Cameras##CL-1#1.0#SN-42",
+                   64}),
+    [](const ::testing::TestParamInfo<SparseCase>& info) { return info.param.name; });
 
 TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
     port.SetSerialTimeOut(100);

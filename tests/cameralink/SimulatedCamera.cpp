@@ -119,6 +119,11 @@ void SimulatedCamera::SetStatus(uint64_t address, uint16_t status) {
     m_status[address] = status;
 }
 
+void SimulatedCamera::SetAbsent(uint64_t from, uint64_t to) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_absent.emplace_back(from, to);
+}
+
 SimulatedCamera::Stats SimulatedCamera::GetStats() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stats;
@@ -212,8 +217,13 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
         auto statusFound = m_status.find(address);
         if (statusFound != m_status.end())
             status = statusFound->second;
+        const size_t length = commandId == 0x0800 && scdSize == 12 ? static_cast<size_t>(Big(scd + 10, 2))
+                              : scdSize >= 8                       ? scdSize - 8
+                                                                   : 0;
+        for (const auto& range : m_absent)
+            if (!status && address < range.second && address + length > range.first)
+                status = 0x8003;
         if (commandId == 0x0800 && scdSize == 12) {
-            size_t length = static_cast<size_t>(Big(scd + 10, 2));
             ++m_stats.reads;
             m_stats.largestRead = std::max(m_stats.largestRead, length);
             auto found = m_pending.find(address);
@@ -228,7 +238,6 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
                 answer.assign(m_memory.begin() + static_cast<std::ptrdiff_t>(address),
                               m_memory.begin() + static_cast<std::ptrdiff_t>(address + length));
         } else if (commandId == 0x0802 && scdSize >= 8) {
-            size_t length = scdSize - 8;
             ++m_stats.writes;
             m_stats.largestWrite = std::max(m_stats.largestWrite, length);
             if (!status && address + length > m_memory.size())

@@ -58,6 +58,9 @@ public:
     void SetPending(uint64_t address, uint16_t pendingMs, int answerAfterMs);
     // Commands at this address are answered with this status and no data.
     void SetStatus(uint64_t address, uint16_t status);
+    // The device has no registers from `from` up to `to`: commands that touch them are answered
+    // GENCP_INVALID_ADDRESS.
+    void SetAbsent(uint64_t from, uint64_t to);
     // Garbage sent on its own between commands, while the test waits.
     void SetChatter(bool on) { m_chatter = on; }
 
@@ -91,6 +94,7 @@ private:
     };
     std::map<uint64_t, Pending> m_pending;
     std::map<uint64_t, uint16_t> m_status;
+    std::vector<std::pair<uint64_t, uint64_t>> m_absent;
     Stats m_stats;
     uint32_t m_random = 12345;
 };

@@ -110,8 +110,7 @@ GenICam::gcstring CCLPort::GetDeviceID() const {
 void CCLPort::GetXMLIDs(GenICam::gcstring_vector& xmlIds) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     Connection& connection = m_impl->Connected("GetXMLIDs");
-    std::vector<ManifestEntry> entries =
-        GenCP::ReadManifest(*connection.client, connection.info.manifestTableAddress);
+    std::vector<ManifestEntry> entries = GenCP::ReadManifest(*connection.client);
     xmlIds.clear();
     for (const ManifestEntry& entry : entries)
         xmlIds.push_back(entry.Id());
@@ -120,8 +119,7 @@ void CCLPort::GetXMLIDs(GenICam::gcstring_vector& xmlIds) {
 GenICam::gcstring CCLPort::GetXML(GenICam::gcstring xmlId, bool unzip) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     Connection& connection = m_impl->Connected("GetXML");
-    std::vector<ManifestEntry> entries =
-        GenCP::ReadManifest(*connection.client, connection.info.manifestTableAddress);
+    std::vector<ManifestEntry> entries = GenCP::ReadManifest(*connection.client);
     const ManifestEntry& entry = FindManifestEntry(entries, xmlId);
     const std::string id = entry.Id();
     if (entry.size == 0)

@@ -20,14 +20,14 @@ size_t WholeWords(size_t size) {
     return size >= 4 ? size & ~static_cast<size_t>(3) : size;
 }
 
-// Devices that say nothing of their transfer lengths get packets of at most 1 KB.
-constexpr size_t kDefaultMaxPacket = 1024;
 // The smallest packets that still carry a word of data.
 constexpr size_t kMinCommandPacket = kHeaderSize + kWriteMemAddressSize + 4;
 constexpr size_t kMinAckPacket = kHeaderSize + 4;
 
+// A device's own figure only makes packets smaller: where a Camera Link device keeps it, others
+// keep registers of their own, and a serial line carries packets of 1 KB at most.
 size_t PacketLimit(size_t said, size_t least) {
-    return said == 0 ? kDefaultMaxPacket : std::min(std::max(said, least), kMaxPacketSize);
+    return said == 0 ? Client::kDefaultMaxPacket : std::max(std::min(said, Client::kDefaultMaxPacket), least);
 }
 
 }  // namespace
@@ -52,12 +52,23 @@ uint16_t Client::NextRequestId() {
 }
 
 void Client::ReadMemory(uint64_t address, uint8_t* buffer, size_t size) {
+    Read(address, buffer, size, false);
+}
+
+bool Client::ReadMemoryIfPresent(uint64_t address, uint8_t* buffer, size_t size) {
+    return Read(address, buffer, size, true);
+}
+
+bool Client::Read(uint64_t address, uint8_t* buffer, size_t size, bool mayBeAbsent) {
     while (size > 0) {
         size_t chunk = std::min(size, m_maxReadChunk);
         uint16_t requestId = NextRequestId();
         Acknowledge ack =
             Transact("READMEM", address, chunk, kReadMemAck,
                      EncodeReadMem(requestId, address, static_cast<uint16_t>(chunk)), requestId);
+        if (mayBeAbsent && ack.status == kStatusInvalidAddress)
+            return false;
+        RaiseIfRefused("READMEM", address, chunk, requestId, ack.status);
         if (ack.scd.size() != chunk)
             Throw<GenICam::RuntimeException>(Describe("READMEM", address, chunk, requestId) +
                                              Format(": the device answered %zu bytes", ack.scd.size()));
@@ -66,6 +77,7 @@ void Client::ReadMemory(uint64_t address, uint8_t* buffer, size_t size) {
         address += chunk;
         size -= chunk;
     }
+    return true;
 }
 
 void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
@@ -74,6 +86,7 @@ void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
         uint16_t requestId = NextRequestId();
         Acknowledge ack = Transact("WRITEMEM", address, chunk, kWriteMemAck,
                                    EncodeWriteMem(requestId, address, data, chunk), requestId);
+        RaiseIfRefused("WRITEMEM", address, chunk, requestId, ack.status);
         if (m_writtenLengthReported && ack.scd.size() >= 4) {
             size_t written = GetBigEndian16(ack.scd.data() + 2);
             if (written != chunk)
@@ -84,6 +97,13 @@ void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
         address += chunk;
         size -= chunk;
     }
+}
+
+void Client::RaiseIfRefused(const char* what, uint64_t address, size_t size, uint16_t requestId,
+                            uint16_t status) const {
+    if (IsError(status))
+        Throw<GenICam::RuntimeException>(Describe(what, address, size, requestId) + ": the device answered " +
+                                         StatusText(status));
 }
 
 std::string Client::Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const {
@@ -131,10 +151,7 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
                 deadline = Clock::now() + std::chrono::milliseconds(waitMs);
                 continue;
             }
-            if (IsError(ack.status))
-                Throw<GenICam::RuntimeException>(describe() + ": the device answered " +
-                                                 StatusText(ack.status));
-            if (ack.commandId != expectedAck)
+            if (ack.commandId != expectedAck && !IsError(ack.status))
                 Throw<GenICam::RuntimeException>(
                     describe() + Format(": the device answered with command id 0x%04X instead of 0x%04X",
                                         ack.commandId, expectedAck));

@@ -25,8 +25,8 @@ public:
     // The time the device has to answer a command, in milliseconds.
     void SetAnswerTimeout(uint32_t milliseconds) { m_answerTimeoutMs = milliseconds; }
     uint32_t GetAnswerTimeout() const { return m_answerTimeoutMs; }
-    // The largest command and acknowledge packets the device takes and sends (whole packets);
-    // 0 for a device that does not say: 1 KB then.
+    // The largest command and acknowledge packets the device takes and sends (whole packets).
+    // Serial lines carry at most 1 KB packets: 0, or more than that, gives 1 KB.
     void SetMaxTransfer(size_t commandPacket, size_t acknowledgePacket);
     size_t MaxReadChunk() const { return m_maxReadChunk; }
     size_t MaxWriteChunk() const { return m_maxWriteChunk; }
@@ -34,15 +34,23 @@ public:
     void SetWrittenLengthReported(bool reported) { m_writtenLengthReported = reported; }
 
     void ReadMemory(uint64_t address, uint8_t* buffer, size_t size);
+    // Like ReadMemory, but false when the device answers that the address does not exist.
+    bool ReadMemoryIfPresent(uint64_t address, uint8_t* buffer, size_t size);
     void WriteMemory(uint64_t address, const uint8_t* data, size_t size);
 
     // Bounds the pending acknowledges one command may get, so a device that pends forever fails.
     static constexpr int kMaxPendingAcks = 100;
     static constexpr uint32_t kDefaultAnswerTimeoutMs = 500;
+    // Devices that say nothing of their transfer lengths get packets of at most 1 KB.
+    static constexpr size_t kDefaultMaxPacket = 1024;
 
 private:
+    bool Read(uint64_t address, uint8_t* buffer, size_t size, bool mayBeAbsent);
     Acknowledge Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
                          const std::vector<uint8_t>& command, uint16_t requestId);
+    // Raises the exception for an acknowledge with an error status.
+    void RaiseIfRefused(const char* what, uint64_t address, size_t size, uint16_t requestId,
+                        uint16_t status) const;
     uint16_t NextRequestId();
     std::string Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const;
 
