@@ -363,6 +363,64 @@ INSTANTIATE_TEST_SUITE_P(
                    64}),
     [](const ::testing::TestParamInfo<SparseCase>& info) { return info.param.name; });
 
+struct LimitCase {
+    const char* name;
+    bool write;
+    uint64_t address;
+    size_t size;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkDeviceLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// A device of 1 KB packets that takes whole words only, with registers of its own where others
+// say their transfer lengths: every transfer fits it, and a write changes no byte beside its own.
+TEST_P(CameraLinkDeviceLimits, TransfersFitWhatTheDeviceTakes) {
+    const LimitCase& c = GetParam();
+    const uint64_t area = 0x20000;
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    // The maker's registers where other devices say their transfer lengths.
+    camera.StoreNumber(Layout::kSbrm + 0x14, 0x30322E31, 4);
+    camera.StoreNumber(Layout::kSbrm + 0x18, 1410, 4);
+    std::string before(0x800, '\0');
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i * 13 + 5);
+    camera.Store(area, before);
+    camera.SetLimits(1024, true);
+    CCLPort port;
+    port.SetSerialTimeOut(200);
+    port.Connect(camera.Path(), "");
+
+    std::string bytes(c.size, '\0');
+    std::string expected = before;
+    if (c.write) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(255 - i);
+        port.Write(bytes.data(), static_cast<int64_t>(c.address), static_cast<int64_t>(bytes.size()));
+        expected.replace(static_cast<size_t>(c.address - area), bytes.size(), bytes);
+        EXPECT_EQ(camera.Load(area, expected.size()), expected);
+    } else {
+        port.Read(&bytes[0], static_cast<int64_t>(c.address), static_cast<int64_t>(bytes.size()));
+        EXPECT_EQ(bytes, before.substr(static_cast<size_t>(c.address - area), c.size));
+    }
+    EXPECT_LE(camera.GetStats().largestRead, 1008u);
+    EXPECT_LE(camera.GetStats().largestWrite, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CameraLinkDeviceLimits,
+                         ::testing::Values(LimitCase{"ReadLargerThanAPacket", false, 0x20000, 1394},
+                                           LimitCase{"ReadOfTwoWordsInPart", false, 0x20002, 6},
+                                           LimitCase{"ReadOfOneByte", false, 0x20003, 1},
+                                           LimitCase{"WriteLargerThanAPacket", true, 0x20000, 1394},
+                                           LimitCase{"WriteOfTwoWordsInPart", true, 0x20002, 6},
+                                           LimitCase{"WriteOfOneByte", true, 0x20007, 1},
+                                           LimitCase{"WriteOfWordsInPartOverPackets", true, 0x20001, 1300}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
 TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
     port.SetSerialTimeOut(100);
     camera.SetPending(Layout::kTemperature, 1000, 300);

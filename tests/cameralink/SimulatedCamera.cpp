@@ -124,6 +124,12 @@ void SimulatedCamera::SetAbsent(uint64_t from, uint64_t to) {
     m_absent.emplace_back(from, to);
 }
 
+void SimulatedCamera::SetLimits(size_t maxPacket, bool aligned) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxPacket = maxPacket;
+    m_aligned = aligned;
+}
+
 SimulatedCamera::Stats SimulatedCamera::GetStats() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stats;
@@ -223,6 +229,10 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
         for (const auto& range : m_absent)
             if (!status && address < range.second && address + length > range.first)
                 status = 0x8003;
+        if (!status && std::max(size, 16 + (commandId == 0x0800 ? length : 4)) > m_maxPacket)
+            status = 0x8002;
+        if (!status && m_aligned && (address % 4 || length % 4))
+            status = 0x8005;
         if (commandId == 0x0800 && scdSize == 12) {
             ++m_stats.reads;
             m_stats.largestRead = std::max(m_stats.largestRead, length);

@@ -61,6 +61,10 @@ public:
     // The device has no registers from `from` up to `to`: commands that touch them are answered
     // GENCP_INVALID_ADDRESS.
     void SetAbsent(uint64_t from, uint64_t to);
+    // What the device takes: commands and acknowledges of at most maxPacket bytes (else
+    // GENCP_INVALID_PARAMETER), and with `aligned` only addresses and lengths of whole 4-byte
+    // words (else GENCP_BAD_ALIGNMENT).
+    void SetLimits(size_t maxPacket, bool aligned);
     // Garbage sent on its own between commands, while the test waits.
     void SetChatter(bool on) { m_chatter = on; }
 
@@ -95,6 +99,8 @@ private:
     std::map<uint64_t, Pending> m_pending;
     std::map<uint64_t, uint16_t> m_status;
     std::vector<std::pair<uint64_t, uint64_t>> m_absent;
+    size_t m_maxPacket = 0xFFFF + 16;
+    bool m_aligned = false;
     Stats m_stats;
     uint32_t m_random = 12345;
 };

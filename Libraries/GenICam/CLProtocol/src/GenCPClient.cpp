@@ -32,6 +32,18 @@ size_t PacketLimit(size_t said, size_t least) {
 
 }  // namespace
 
+Client::Piece Client::NextPiece(uint64_t address, size_t size, size_t maxChunk, bool aligned) {
+    if (!aligned) {
+        const size_t length = std::min(size, maxChunk);
+        return {address, length, 0, length};
+    }
+    const uint64_t start = address & ~uint64_t(3);
+    const uint64_t end = (address + size + 3) & ~uint64_t(3);
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(end - start, maxChunk));
+    const size_t skip = static_cast<size_t>(address - start);
+    return {start, length, skip, std::min(size, length - skip)};
+}
+
 Client::Client(ByteLine& line, std::string label) : m_line(line), m_label(std::move(label)) {
     SetMaxTransfer(kDefaultMaxPacket, kDefaultMaxPacket);
 }
@@ -61,42 +73,73 @@ bool Client::ReadMemoryIfPresent(uint64_t address, uint8_t* buffer, size_t size)
 
 bool Client::Read(uint64_t address, uint8_t* buffer, size_t size, bool mayBeAbsent) {
     while (size > 0) {
-        size_t chunk = std::min(size, m_maxReadChunk);
+        const Piece piece = NextPiece(address, size, m_maxReadChunk, m_alignedAccess);
         uint16_t requestId = NextRequestId();
         Acknowledge ack =
-            Transact("READMEM", address, chunk, kReadMemAck,
-                     EncodeReadMem(requestId, address, static_cast<uint16_t>(chunk)), requestId);
+            Transact("READMEM", piece.start, piece.length, kReadMemAck,
+                     EncodeReadMem(requestId, piece.start, static_cast<uint16_t>(piece.length)), requestId);
+        if (NeedsAlignment(ack.status))
+            continue;
         if (mayBeAbsent && ack.status == kStatusInvalidAddress)
             return false;
-        RaiseIfRefused("READMEM", address, chunk, requestId, ack.status);
-        if (ack.scd.size() != chunk)
-            Throw<GenICam::RuntimeException>(Describe("READMEM", address, chunk, requestId) +
+        RaiseIfRefused("READMEM", piece.start, piece.length, requestId, ack.status);
+        if (ack.scd.size() != piece.length)
+            Throw<GenICam::RuntimeException>(Describe("READMEM", piece.start, piece.length, requestId) +
                                              Format(": the device answered %zu bytes", ack.scd.size()));
-        std::copy(ack.scd.begin(), ack.scd.end(), buffer);
-        buffer += chunk;
-        address += chunk;
-        size -= chunk;
+        const auto first = ack.scd.begin() + static_cast<std::ptrdiff_t>(piece.skip);
+        std::copy(first, first + static_cast<std::ptrdiff_t>(piece.useful), buffer);
+        buffer += piece.useful;
+        address += piece.useful;
+        size -= piece.useful;
     }
     return true;
 }
 
 void Client::WriteMemory(uint64_t address, const uint8_t* data, size_t size) {
     while (size > 0) {
-        size_t chunk = std::min(size, m_maxWriteChunk);
-        uint16_t requestId = NextRequestId();
-        Acknowledge ack = Transact("WRITEMEM", address, chunk, kWriteMemAck,
-                                   EncodeWriteMem(requestId, address, data, chunk), requestId);
-        RaiseIfRefused("WRITEMEM", address, chunk, requestId, ack.status);
-        if (m_writtenLengthReported && ack.scd.size() >= 4) {
-            size_t written = GetBigEndian16(ack.scd.data() + 2);
-            if (written != chunk)
-                Throw<GenICam::RuntimeException>(Describe("WRITEMEM", address, chunk, requestId) +
-                                                 Format(": the device wrote %zu bytes", written));
+        const Piece piece = NextPiece(address, size, m_maxWriteChunk, m_alignedAccess);
+        bool written;
+        if (piece.skip == 0 && piece.useful == piece.length) {
+            written = WritePiece(piece.start, data, piece.length);
+        } else {
+            // The bytes of the words that the write covers only in part keep their values.
+            std::vector<uint8_t> words(piece.length);
+            if (piece.skip)
+                ReadMemory(piece.start, words.data(), 4);
+            if ((piece.skip + piece.useful) % 4 && !(piece.skip && piece.length == 4))
+                ReadMemory(piece.start + piece.length - 4, &words[piece.length - 4], 4);
+            std::copy(data, data + piece.useful, words.begin() + static_cast<std::ptrdiff_t>(piece.skip));
+            written = WritePiece(piece.start, words.data(), piece.length);
         }
-        data += chunk;
-        address += chunk;
-        size -= chunk;
+        if (!written)
+            continue;
+        data += piece.useful;
+        address += piece.useful;
+        size -= piece.useful;
     }
+}
+
+bool Client::WritePiece(uint64_t address, const uint8_t* data, size_t size) {
+    uint16_t requestId = NextRequestId();
+    Acknowledge ack = Transact("WRITEMEM", address, size, kWriteMemAck,
+                               EncodeWriteMem(requestId, address, data, size), requestId);
+    if (NeedsAlignment(ack.status))
+        return false;
+    RaiseIfRefused("WRITEMEM", address, size, requestId, ack.status);
+    if (m_writtenLengthReported && ack.scd.size() >= 4) {
+        size_t written = GetBigEndian16(ack.scd.data() + 2);
+        if (written != size)
+            Throw<GenICam::RuntimeException>(Describe("WRITEMEM", address, size, requestId) +
+                                             Format(": the device wrote %zu bytes", written));
+    }
+    return true;
+}
+
+bool Client::NeedsAlignment(uint16_t status) {
+    if (status != kStatusBadAlignment || m_alignedAccess)
+        return false;
+    m_alignedAccess = true;
+    return true;
 }
 
 void Client::RaiseIfRefused(const char* what, uint64_t address, size_t size, uint16_t requestId,

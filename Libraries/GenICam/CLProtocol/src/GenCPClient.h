@@ -15,7 +15,8 @@ namespace GenCP {
 // each command carries a new request id and waits for the acknowledge of that id; acknowledges
 // of other ids, other channels and packets that fail their checksums are passed over until the
 // answer time-out, which a pending acknowledge moves on by the time the device asks for.
-// Reads and writes longer than the device's transfer lengths are split. Failures are
+// Reads and writes longer than the device's transfer lengths are split; once the device refuses
+// an access as not aligned, every access goes by whole 4-byte words. Failures are
 // GenericExceptions whose description says what the line did.
 class Client {
 public:
@@ -32,6 +33,8 @@ public:
     size_t MaxWriteChunk() const { return m_maxWriteChunk; }
     // Whether write acknowledges report how many bytes were written.
     void SetWrittenLengthReported(bool reported) { m_writtenLengthReported = reported; }
+    // Whether accesses go by whole 4-byte words (learnt from the device's refusals).
+    bool AlignedAccess() const { return m_alignedAccess; }
 
     void ReadMemory(uint64_t address, uint8_t* buffer, size_t size);
     // Like ReadMemory, but false when the device answers that the address does not exist.
@@ -45,7 +48,22 @@ public:
     static constexpr size_t kDefaultMaxPacket = 1024;
 
 private:
+    // What one command carries of [address, address + size): as it is, or widened to whole words
+    // (the bytes wanted are then `useful` bytes from `skip` on).
+    struct Piece {
+        uint64_t start;
+        size_t length;
+        size_t skip;
+        size_t useful;
+    };
+    static Piece NextPiece(uint64_t address, size_t size, size_t maxChunk, bool aligned);
+
     bool Read(uint64_t address, uint8_t* buffer, size_t size, bool mayBeAbsent);
+    // False when the device answers that the piece is not aligned: accesses are aligned from now on.
+    bool WritePiece(uint64_t address, const uint8_t* data, size_t size);
+    // True, and accesses aligned from now on, when the status is the device's first refusal of an
+    // access that is not aligned.
+    bool NeedsAlignment(uint16_t status);
     Acknowledge Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
                          const std::vector<uint8_t>& command, uint16_t requestId);
     // Raises the exception for an acknowledge with an error status.
@@ -62,6 +80,7 @@ private:
     size_t m_maxWriteChunk;
     size_t m_maxAckPacket;
     bool m_writtenLengthReported = true;
+    bool m_alignedAccess = false;
     uint16_t m_requestId = 0;
 };
 
