@@ -421,6 +421,35 @@ INSTANTIATE_TEST_SUITE_P(Rows, CameraLinkDeviceLimits,
                                            LimitCase{"WriteOfWordsInPartOverPackets", true, 0x20001, 1300}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
+// A 1 KB acknowledge takes 267 ms at 38400 baud, much more than the device's answer time.
+TEST(CameraLinkPortLine, WaitsCountTheBytesOnTheLine) {
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera, 1024, 1024);
+    camera.SetLineRate(38400);
+    CCLPort port;
+    port.SetSerialTimeOut(100);
+    port.Connect(camera.Path() + "@38400", "");
+    std::string bytes(1008, '\0');
+    port.Read(&bytes[0], Layout::kPlainXml, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(bytes, camera.Load(Layout::kPlainXml, bytes.size()));
+
+    // A silent device: the wait says what it counted, 28 bytes out and 1024 back.
+    port.Disconnect();
+    camera.SetLineRate(0);
+    port.SetSerialTimeOut(20);
+    port.Connect(camera.Path() + "@115200", "");
+    camera.SetAnswer(Answer::Silent);
+    try {
+        port.Read(&bytes[0], Layout::kPlainXml, static_cast<int64_t>(bytes.size()));
+        ADD_FAILURE();
+    } catch (const GenICam::TimeoutException& e) {
+        EXPECT_NE(Message(e).find(
+                      "no acknowledge within 20 ms and 92 ms for the 1052 bytes on the line at 115200 baud"),
+                  std::string::npos)
+            << Message(e);
+    }
+}
+
 TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
     port.SetSerialTimeOut(100);
     camera.SetPending(Layout::kTemperature, 1000, 300);

@@ -150,9 +150,16 @@ std::vector<uint8_t> SimulatedCamera::Garbage(size_t size) {
 }
 
 void SimulatedCamera::SendRaw(const std::vector<uint8_t>& bytes) {
+    const unsigned rate = m_lineRate;
+    const auto start = std::chrono::steady_clock::now();
     size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t n = ::write(m_master, bytes.data() + sent, bytes.size() - sent);
+        // On a slow line the bytes go out a few at a time, each when it would have arrived.
+        const size_t piece = rate ? std::min<size_t>(16, bytes.size() - sent) : bytes.size() - sent;
+        if (rate)
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds((sent + piece) * 10000000ull / rate));
+        ssize_t n = ::write(m_master, bytes.data() + sent, piece);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;

@@ -53,6 +53,8 @@ public:
     // How the next `count` commands are answered (every following one for -1), then normally.
     void SetAnswer(Answer answer, int count = -1);
     void SetLateMs(int milliseconds) { m_lateMs = milliseconds; }
+    // The device's answers take as long as on a serial line of that baud rate (0: no time).
+    void SetLineRate(unsigned baudRate) { m_lineRate = baudRate; }
     // A read at this address first gets a pending acknowledge asking for pendingMs, then the
     // answer after answerAfterMs (never, for a negative value).
     void SetPending(uint64_t address, uint16_t pendingMs, int answerAfterMs);
@@ -87,6 +89,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_chatter{false};
     std::atomic<int> m_lateMs{0};
+    std::atomic<unsigned> m_lineRate{0};
 
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_memory;

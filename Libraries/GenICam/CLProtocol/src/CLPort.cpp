@@ -45,6 +45,7 @@ std::unique_ptr<Connection> OpenConnection(const std::string& portId, const std:
     connection->line.reset(new SerialLine(port.path, port.baudRate));
     connection->client.reset(new GenCP::Client(*connection->line, port.path));
     connection->client->SetAnswerTimeout(timeoutMs);
+    connection->client->SetLineRate(port.baudRate);
     connection->info = GenCP::ReadDeviceInfo(*connection->client);
     connection->deviceId = FormatDeviceId(connection->info);
     if (!MatchesDeviceId(deviceIdTemplate, connection->deviceId))

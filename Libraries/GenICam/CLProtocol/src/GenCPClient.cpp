@@ -149,6 +149,12 @@ void Client::RaiseIfRefused(const char* what, uint64_t address, size_t size, uin
                                          StatusText(status));
 }
 
+uint32_t Client::LineMs(size_t bytes) const {
+    // A start bit, 8 data bits and a stop bit a byte.
+    return m_baudRate ? static_cast<uint32_t>((uint64_t(bytes) * 10 * 1000 + m_baudRate - 1) / m_baudRate)
+                      : 0;
+}
+
 std::string Client::Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const {
     std::string text =
         Format("GenCP %s of %zu bytes at 0x%llX", what, size, static_cast<unsigned long long>(address));
@@ -165,8 +171,12 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
     m_parser.Reset();
     m_line.Send(command.data(), command.size());
 
+    // The device answers once the command is in, and its answer takes its time on the line too.
+    const size_t acknowledgeBytes = kHeaderSize + (expectedAck == kReadMemAck ? size : 4);
     uint32_t waitMs = m_answerTimeoutMs;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    size_t lineBytes = command.size() + acknowledgeBytes;
+    Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(int64_t(waitMs) + LineMs(lineBytes));
     int pendingAcks = 0;
     size_t otherRequests = 0;
     uint16_t otherRequestId = 0;
@@ -191,7 +201,8 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
                 uint32_t pendingMs =
                     ack.scd.size() >= kPendingAckScdSize ? GetBigEndian16(ack.scd.data() + 2) : 0;
                 waitMs = pendingMs ? pendingMs : m_answerTimeoutMs;
-                deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+                lineBytes = acknowledgeBytes;
+                deadline = Clock::now() + std::chrono::milliseconds(int64_t(waitMs) + LineMs(lineBytes));
                 continue;
             }
             if (ack.commandId != expectedAck && !IsError(ack.status))
@@ -210,6 +221,9 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
     }
 
     std::string text = describe() + Format(": no acknowledge within %u ms", waitMs);
+    if (m_baudRate)
+        text += Format(" and %u ms for the %zu bytes on the line at %u baud", LineMs(lineBytes), lineBytes,
+                       m_baudRate);
     if (otherRequests)
         text +=
             Format("; %zu acknowledge(s) for another request id (last %u)", otherRequests, otherRequestId);

@@ -13,8 +13,9 @@ namespace GenCP {
 
 // Reads and writes device memory with GenCP commands over a byte line, one command at a time:
 // each command carries a new request id and waits for the acknowledge of that id; acknowledges
-// of other ids, other channels and packets that fail their checksums are passed over until the
-// answer time-out, which a pending acknowledge moves on by the time the device asks for.
+// of other ids, other channels and packets that fail their checksums are passed over. A command
+// waits the answer time-out plus the time its bytes and those of its acknowledge take on the
+// line; a pending acknowledge moves that on by the time the device asks for.
 // Reads and writes longer than the device's transfer lengths are split; once the device refuses
 // an access as not aligned, every access goes by whole 4-byte words. Failures are
 // GenericExceptions whose description says what the line did.
@@ -26,6 +27,8 @@ public:
     // The time the device has to answer a command, in milliseconds.
     void SetAnswerTimeout(uint32_t milliseconds) { m_answerTimeoutMs = milliseconds; }
     uint32_t GetAnswerTimeout() const { return m_answerTimeoutMs; }
+    // The line's baud rate, so that waits count the time the bytes take (0: no time).
+    void SetLineRate(unsigned baudRate) { m_baudRate = baudRate; }
     // The largest command and acknowledge packets the device takes and sends (whole packets).
     // Serial lines carry at most 1 KB packets: 0, or more than that, gives 1 KB.
     void SetMaxTransfer(size_t commandPacket, size_t acknowledgePacket);
@@ -70,12 +73,15 @@ private:
     void RaiseIfRefused(const char* what, uint64_t address, size_t size, uint16_t requestId,
                         uint16_t status) const;
     uint16_t NextRequestId();
+    // How long that many bytes take on the line.
+    uint32_t LineMs(size_t bytes) const;
     std::string Describe(const char* what, uint64_t address, size_t size, uint16_t requestId) const;
 
     ByteLine& m_line;
     std::string m_label;
     AcknowledgeParser m_parser;
     uint32_t m_answerTimeoutMs = kDefaultAnswerTimeoutMs;
+    unsigned m_baudRate = 0;
     size_t m_maxReadChunk;
     size_t m_maxWriteChunk;
     size_t m_maxAckPacket;
