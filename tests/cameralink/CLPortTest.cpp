@@ -464,10 +464,11 @@ TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
     }
 }
 
+// Late beyond the wait for the command and for its resend.
 TEST_F(CameraLinkPortTest, LateAnswerTimesOutAndIsPassedOverAfterwards) {
     port.SetSerialTimeOut(100);
-    camera.SetLateMs(300);
-    camera.SetAnswer(Answer::Late, 1);
+    camera.SetLateMs(500);
+    camera.SetAnswer(Answer::Late, 2);
     try {
         ReadBig32(port, Layout::kWidth);
         ADD_FAILURE();
@@ -524,10 +525,12 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 
 class CameraLinkHostileLine : public CameraLinkPortTest, public ::testing::WithParamInterface<HostileCase> {};
 
-// Each bad answer is a time-out that says what the line did; the next command works again.
+// A bad answer to a command and to its resend is a time-out that says what the line did; a bad
+// answer to the command alone is made good by the resend. The next command works again.
 TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
     port.SetSerialTimeOut(100);
-    camera.SetAnswer(GetParam().answer, 1);
+    camera.ResetStats();
+    camera.SetAnswer(GetParam().answer, 2);
     std::string chunk(64, '\0');
     try {
         port.Read(&chunk[0], Layout::kLut, 64);
@@ -535,8 +538,17 @@ TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
     } catch (const GenICam::TimeoutException& e) {
         EXPECT_NE(Message(e).find("GenCP READMEM of 64 bytes at 0x10100"), std::string::npos) << Message(e);
         EXPECT_NE(Message(e).find("no acknowledge within 100 ms"), std::string::npos) << Message(e);
+        EXPECT_NE(Message(e).find("sent twice"), std::string::npos) << Message(e);
         EXPECT_NE(Message(e).find(GetParam().message), std::string::npos) << Message(e);
     }
+    SimulatedCamera::Stats stats = camera.GetStats();
+    EXPECT_EQ(stats.flags, (std::vector<uint16_t>{0x4000, 0xC000}));
+    ASSERT_EQ(stats.requestIds.size(), 2u);
+    EXPECT_EQ(stats.requestIds[0], stats.requestIds[1]);
+
+    camera.SetAnswer(GetParam().answer, 1);
+    port.Read(&chunk[0], Layout::kLut, 64);
+    EXPECT_EQ(chunk, camera.Load(Layout::kLut, 64));
     port.SetSerialTimeOut(2000);
     port.Read(&chunk[0], Layout::kLut, 64);
     EXPECT_EQ(chunk, camera.Load(Layout::kLut, 64));
@@ -553,13 +565,54 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WrongCcdChecksum", Answer::WrongCcdChecksum, "packet(s) with a wrong checksum"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+struct ResendCase {
+    const char* name;
+    Answer answer;         // to the first command
+    bool repeatDetection;  // the device answers a resend as it answered the command
+    int carriedOut;        // how often the device writes
+};
+
+void PrintTo(const ResendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkResend : public CameraLinkPortTest, public ::testing::WithParamInterface<ResendCase> {};
+
+// An acknowledge that does not come is asked for again: the same request id with the resend flag.
+TEST_P(CameraLinkResend, LostAcknowledgeIsAskedForOnce) {
+    const ResendCase& c = GetParam();
+    port.SetSerialTimeOut(50);
+    camera.SetRepeatDetection(c.repeatDetection);
+    camera.ResetStats();
+    camera.SetAnswer(c.answer, 1);
+    const uint8_t width[4] = {0, 0, 3, 0x20};
+    port.Write(width, Layout::kWidth, 4);
+    EXPECT_EQ(camera.LoadNumber(Layout::kWidth, 4), 800u);
+    SimulatedCamera::Stats stats = camera.GetStats();
+    EXPECT_EQ(stats.writes, c.carriedOut);
+    EXPECT_EQ(stats.flags, (std::vector<uint16_t>{0x4000, 0xC000}));
+    ASSERT_EQ(stats.requestIds.size(), 2u);
+    EXPECT_EQ(stats.requestIds[0], stats.requestIds[1]);
+    // The next command is a new one.
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 800u);
+    EXPECT_NE(camera.GetStats().requestIds.back(), stats.requestIds[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CameraLinkResend,
+    ::testing::Values(ResendCase{"AnswerLost", Answer::Silent, false, 2},
+                      ResendCase{"AnswerLostAndRepeated", Answer::Silent, true, 1},
+                      ResendCase{"AnswerDamagedAndRepeated", Answer::WrongScdChecksum, true, 1},
+                      ResendCase{"AnswerCutShortAndRepeated", Answer::HalfPacket, true, 1}),
+    [](const ::testing::TestParamInfo<ResendCase>& info) { return info.param.name; });
+
 TEST_F(CameraLinkPortTest, ChatterOnTheLine) {
     camera.SetChatter(true);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
     // Garbage that never stops does not keep the wait open.
     port.SetSerialTimeOut(100);
-    camera.SetAnswer(Answer::Silent, 1);
+    camera.SetAnswer(Answer::Silent, 2);
     EXPECT_THROW(ReadBig32(port, Layout::kWidth), GenICam::TimeoutException);
     camera.SetChatter(false);
 }

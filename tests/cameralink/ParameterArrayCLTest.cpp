@@ -210,8 +210,9 @@ TEST_F(CameraLinkArrayTest, PendingAcknowledgeAndTimeOutThroughFeatures) {
     EXPECT_EQ(array.GetIntegerValue("Temperature", temperature).GetCode(), LxResultCode::OK);
     EXPECT_EQ(temperature, 37);
 
-    camera.SetLateMs(300);
-    camera.SetAnswer(Answer::Late, 1);
+    // Late beyond the wait for the command and for its resend.
+    camera.SetLateMs(500);
+    camera.SetAnswer(Answer::Late, 2);
     int64_t width = 0;
     LxResult late = array.GetIntegerValue("Width", width);
     EXPECT_EQ(late.GetCode(), LxResultCode::GENAPI_EXCEPTION);

@@ -130,6 +130,11 @@ void SimulatedCamera::SetLimits(size_t maxPacket, bool aligned) {
     m_aligned = aligned;
 }
 
+void SimulatedCamera::SetRepeatDetection(bool on) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_repeatDetection = on;
+}
+
 SimulatedCamera::Stats SimulatedCamera::GetStats() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stats;
@@ -220,52 +225,21 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
 
     Pending pending = {0, 0};
     bool isPending = false;
-    uint16_t status = 0;
-    std::vector<uint8_t> answer;
-    uint16_t ackId = static_cast<uint16_t>(commandId + 1);
+    Answered reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stats.requestIds.push_back(requestId);
         m_stats.flags.push_back(flags);
-        auto statusFound = m_status.find(address);
-        if (statusFound != m_status.end())
-            status = statusFound->second;
-        const size_t length = commandId == 0x0800 && scdSize == 12 ? static_cast<size_t>(Big(scd + 10, 2))
-                              : scdSize >= 8                       ? scdSize - 8
-                                                                   : 0;
-        for (const auto& range : m_absent)
-            if (!status && address < range.second && address + length > range.first)
-                status = 0x8003;
-        if (!status && std::max(size, 16 + (commandId == 0x0800 ? length : 4)) > m_maxPacket)
-            status = 0x8002;
-        if (!status && m_aligned && (address % 4 || length % 4))
-            status = 0x8005;
-        if (commandId == 0x0800 && scdSize == 12) {
-            ++m_stats.reads;
-            m_stats.largestRead = std::max(m_stats.largestRead, length);
+        if (m_repeatDetection && m_last.commandId && requestId == m_last.requestId) {
+            reply = m_last;
+        } else {
+            reply = Carry(commandId, requestId, address, scd, scdSize);
             auto found = m_pending.find(address);
-            if (found != m_pending.end()) {
+            if (commandId == 0x0800 && found != m_pending.end()) {
                 pending = found->second;
                 isPending = true;
             }
-            if (!status && address + length > m_memory.size())
-                status = 0x8003;
-            // Warnings (bit 15 clear) come with the data.
-            if (!(status & 0x8000))
-                answer.assign(m_memory.begin() + static_cast<std::ptrdiff_t>(address),
-                              m_memory.begin() + static_cast<std::ptrdiff_t>(address + length));
-        } else if (commandId == 0x0802 && scdSize >= 8) {
-            ++m_stats.writes;
-            m_stats.largestWrite = std::max(m_stats.largestWrite, length);
-            if (!status && address + length > m_memory.size())
-                status = 0x8003;
-            if (!(status & 0x8000)) {
-                std::memcpy(m_memory.data() + address, scd + 8, length);
-                answer.assign(4, 0);
-                PutBig(answer, 2, length, 2);
-            }
-        } else {
-            status = 0x8001;
+            m_last = reply;
         }
     }
     if (isPending) {
@@ -276,7 +250,51 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
             return;
         Sleep(pending.answerAfterMs);
     }
-    Reply(status, ackId, requestId, answer);
+    Reply(reply.status, reply.commandId, requestId, reply.scd);
+}
+
+SimulatedCamera::Answered SimulatedCamera::Carry(uint16_t commandId, uint16_t requestId, uint64_t address,
+                                                 const uint8_t* scd, size_t scdSize) {
+    Answered reply;
+    reply.requestId = requestId;
+    reply.commandId = static_cast<uint16_t>(commandId + 1);
+    uint16_t& status = reply.status;
+    auto statusFound = m_status.find(address);
+    if (statusFound != m_status.end())
+        status = statusFound->second;
+    const size_t length = commandId == 0x0800 && scdSize == 12 ? static_cast<size_t>(Big(scd + 10, 2))
+                          : scdSize >= 8                       ? scdSize - 8
+                                                               : 0;
+    for (const auto& range : m_absent)
+        if (!status && address < range.second && address + length > range.first)
+            status = 0x8003;
+    if (!status && std::max(scdSize + 16, 16 + (commandId == 0x0800 ? length : 4)) > m_maxPacket)
+        status = 0x8002;
+    if (!status && m_aligned && (address % 4 || length % 4))
+        status = 0x8005;
+    if (commandId == 0x0800 && scdSize == 12) {
+        ++m_stats.reads;
+        m_stats.largestRead = std::max(m_stats.largestRead, length);
+        if (!status && address + length > m_memory.size())
+            status = 0x8003;
+        // Warnings (bit 15 clear) come with the data.
+        if (!(status & 0x8000))
+            reply.scd.assign(m_memory.begin() + static_cast<std::ptrdiff_t>(address),
+                             m_memory.begin() + static_cast<std::ptrdiff_t>(address + length));
+    } else if (commandId == 0x0802 && scdSize >= 8) {
+        ++m_stats.writes;
+        m_stats.largestWrite = std::max(m_stats.largestWrite, length);
+        if (!status && address + length > m_memory.size())
+            status = 0x8003;
+        if (!(status & 0x8000)) {
+            std::memcpy(m_memory.data() + address, scd + 8, length);
+            reply.scd.assign(4, 0);
+            PutBig(reply.scd, 2, length, 2);
+        }
+    } else {
+        status = 0x8001;
+    }
+    return reply;
 }
 
 void SimulatedCamera::Reply(uint16_t status, uint16_t commandId, uint16_t requestId,

@@ -67,6 +67,9 @@ public:
     // GENCP_INVALID_PARAMETER), and with `aligned` only addresses and lengths of whole 4-byte
     // words (else GENCP_BAD_ALIGNMENT).
     void SetLimits(size_t maxPacket, bool aligned);
+    // A command with the request id of the one before it is taken as that command sent again:
+    // answered as that one was, and not carried out a second time.
+    void SetRepeatDetection(bool on);
     // Garbage sent on its own between commands, while the test waits.
     void SetChatter(bool on) { m_chatter = on; }
 
@@ -76,8 +79,19 @@ public:
     void Stop();
 
 private:
+    // An acknowledge as the device makes it.
+    struct Answered {
+        uint16_t requestId = 0;
+        uint16_t status = 0;
+        uint16_t commandId = 0;  // 0 for none yet
+        std::vector<uint8_t> scd;
+    };
+
     void Run();
     void Handle(const uint8_t* packet, size_t size);
+    // Carries out a command (the lock held) and makes its acknowledge.
+    Answered Carry(uint16_t commandId, uint16_t requestId, uint64_t address, const uint8_t* scd,
+                   size_t scdSize);
     void Reply(uint16_t status, uint16_t commandId, uint16_t requestId, const std::vector<uint8_t>& scd);
     void SendRaw(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> Garbage(size_t size);
@@ -102,6 +116,8 @@ private:
     std::map<uint64_t, Pending> m_pending;
     std::map<uint64_t, uint16_t> m_status;
     std::vector<std::pair<uint64_t, uint64_t>> m_absent;
+    bool m_repeatDetection = false;
+    Answered m_last;
     size_t m_maxPacket = 0xFFFF + 16;
     bool m_aligned = false;
     Stats m_stats;

@@ -164,66 +164,77 @@ std::string Client::Describe(const char* what, uint64_t address, size_t size, ui
 }
 
 Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
-                             const std::vector<uint8_t>& command, uint16_t requestId) {
+                             std::vector<uint8_t> command, uint16_t requestId) {
     auto describe = [&]() { return Describe(what, address, size, requestId); };
     // Whatever arrived before the command belongs to no command of ours.
     m_line.DiscardInput();
     m_parser.Reset();
-    m_line.Send(command.data(), command.size());
 
     // The device answers once the command is in, and its answer takes its time on the line too.
     const size_t acknowledgeBytes = kHeaderSize + (expectedAck == kReadMemAck ? size : 4);
-    uint32_t waitMs = m_answerTimeoutMs;
-    size_t lineBytes = command.size() + acknowledgeBytes;
-    Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(int64_t(waitMs) + LineMs(lineBytes));
+    uint32_t waitMs = 0;
+    size_t lineBytes = 0;
     int pendingAcks = 0;
     size_t otherRequests = 0;
     uint16_t otherRequestId = 0;
     uint8_t chunk[4096];
     Acknowledge ack;
-    for (;;) {
-        while (m_parser.Next(ack)) {
-            // Events and other channels are not answers; neither is a late answer to an earlier
-            // command.
-            if (ack.channelId != kControlChannel || (ack.commandId & 1) == 0)
-                continue;
-            if (ack.requestId != requestId) {
-                ++otherRequests;
-                otherRequestId = ack.requestId;
-                continue;
+    // A command whose acknowledge does not come is sent once more, marked as sent again so that a
+    // device that did carry it out answers as it did without doing it twice. An answer to either
+    // is the answer: both carry the same request id.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1)
+            SetCommandFlags(command, kFlagRequestAck | kFlagCommandResend);
+        m_line.Send(command.data(), command.size());
+        waitMs = m_answerTimeoutMs;
+        lineBytes = command.size() + acknowledgeBytes;
+        Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(int64_t(waitMs) + LineMs(lineBytes));
+        for (;;) {
+            while (m_parser.Next(ack)) {
+                // Events and other channels are not answers; neither is a late answer to an earlier
+                // command.
+                if (ack.channelId != kControlChannel || (ack.commandId & 1) == 0)
+                    continue;
+                if (ack.requestId != requestId) {
+                    ++otherRequests;
+                    otherRequestId = ack.requestId;
+                    continue;
+                }
+                if (ack.commandId == kPendingAck) {
+                    if (++pendingAcks > kMaxPendingAcks)
+                        Throw<GenICam::TimeoutException>(
+                            describe() +
+                            Format(": the device sent more than %d pending acknowledges", kMaxPendingAcks));
+                    uint32_t pendingMs =
+                        ack.scd.size() >= kPendingAckScdSize ? GetBigEndian16(ack.scd.data() + 2) : 0;
+                    waitMs = pendingMs ? pendingMs : m_answerTimeoutMs;
+                    lineBytes = acknowledgeBytes;
+                    deadline = Clock::now() + std::chrono::milliseconds(int64_t(waitMs) + LineMs(lineBytes));
+                    continue;
+                }
+                if (ack.commandId != expectedAck && !IsError(ack.status))
+                    Throw<GenICam::RuntimeException>(
+                        describe() + Format(": the device answered with command id 0x%04X instead of 0x%04X",
+                                            ack.commandId, expectedAck));
+                return ack;
             }
-            if (ack.commandId == kPendingAck) {
-                if (++pendingAcks > kMaxPendingAcks)
-                    Throw<GenICam::TimeoutException>(
-                        describe() +
-                        Format(": the device sent more than %d pending acknowledges", kMaxPendingAcks));
-                uint32_t pendingMs =
-                    ack.scd.size() >= kPendingAckScdSize ? GetBigEndian16(ack.scd.data() + 2) : 0;
-                waitMs = pendingMs ? pendingMs : m_answerTimeoutMs;
-                lineBytes = acknowledgeBytes;
-                deadline = Clock::now() + std::chrono::milliseconds(int64_t(waitMs) + LineMs(lineBytes));
-                continue;
-            }
-            if (ack.commandId != expectedAck && !IsError(ack.status))
-                Throw<GenICam::RuntimeException>(
-                    describe() + Format(": the device answered with command id 0x%04X instead of 0x%04X",
-                                        ack.commandId, expectedAck));
-            return ack;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                break;
+            size_t received =
+                m_line.Receive(chunk, sizeof chunk, static_cast<int>(std::min<long long>(left, 60000)));
+            if (received)
+                m_parser.Feed(chunk, received);
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        size_t received =
-            m_line.Receive(chunk, sizeof chunk, static_cast<int>(std::min<long long>(left, 60000)));
-        if (received)
-            m_parser.Feed(chunk, received);
     }
 
     std::string text = describe() + Format(": no acknowledge within %u ms", waitMs);
     if (m_baudRate)
         text += Format(" and %u ms for the %zu bytes on the line at %u baud", LineMs(lineBytes), lineBytes,
                        m_baudRate);
+    text += ", sent twice";
     if (otherRequests)
         text +=
             Format("; %zu acknowledge(s) for another request id (last %u)", otherRequests, otherRequestId);

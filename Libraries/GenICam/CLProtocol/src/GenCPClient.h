@@ -15,7 +15,8 @@ namespace GenCP {
 // each command carries a new request id and waits for the acknowledge of that id; acknowledges
 // of other ids, other channels and packets that fail their checksums are passed over. A command
 // waits the answer time-out plus the time its bytes and those of its acknowledge take on the
-// line; a pending acknowledge moves that on by the time the device asks for.
+// line; a pending acknowledge moves that on by the time the device asks for. A command that gets
+// no acknowledge is sent once more with the resend flag.
 // Reads and writes longer than the device's transfer lengths are split; once the device refuses
 // an access as not aligned, every access goes by whole 4-byte words. Failures are
 // GenericExceptions whose description says what the line did.
@@ -68,7 +69,7 @@ private:
     // access that is not aligned.
     bool NeedsAlignment(uint16_t status);
     Acknowledge Transact(const char* what, uint64_t address, size_t size, uint16_t expectedAck,
-                         const std::vector<uint8_t>& command, uint16_t requestId);
+                         std::vector<uint8_t> command, uint16_t requestId);
     // Raises the exception for an acknowledge with an error status.
     void RaiseIfRefused(const char* what, uint64_t address, size_t size, uint16_t requestId,
                         uint16_t status) const;
