@@ -204,6 +204,44 @@ TEST_F(CameraLinkPortTest, ConnectionKnowsTheDevice) {
     EXPECT_EQ(port.GetDeviceID(), "");
 }
 
+// Text registers are 64 bytes, with no terminator when full.
+TEST(CameraLinkPortIdentity, FullTextRegistersAreKeptWhole) {
+    SimulatedCamera camera;
+    CameraLinkTest::DeviceIdentity identity;
+    identity.manufacturer = std::string(64, 'M');
+    identity.model = std::string(63, 'D') + "9";
+    identity.serialNumber = "SN-" + std::string(60, '0') + "7";
+    CameraLinkTest::SetUpStandardDevice(camera, 64, 80, identity);
+    CCLPort port;
+    port.Connect(camera.Path(), "");
+    EXPECT_EQ(port.GetDeviceID(), "GenCP#" + identity.manufacturer + "#Serial#" + identity.model + "#1.0#" +
+                                      identity.serialNumber);
+}
+
+// A device that was busy when asked first, then asked again by a new connection: the new
+// connection's first command must not look like the earlier one sent again.
+TEST(CameraLinkPortIdentity, NewConnectionsGoOnWithTheRequestIds) {
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    camera.SetRepeatDetection(true);
+    camera.SetStatus(0x01C4, 0x8007);
+    CCLPort port;
+    port.SetSerialTimeOut(200);
+    EXPECT_THROW(port.Connect(camera.Path(), ""), GenICam::RuntimeException);
+    camera.SetStatus(0x01C4, 0);
+    const uint16_t failedId = camera.GetStats().requestIds.back();
+    camera.ResetStats();
+    port.Connect(camera.Path(), "");
+    EXPECT_EQ(port.GetDeviceID(), CameraLinkTest::StandardDeviceId());
+    // Request ids count up by one, leaving out 0.
+    auto after = [](uint16_t id) { return static_cast<uint16_t>(id == 0xFFFF ? 1 : id + 1); };
+    const std::vector<uint16_t> ids = camera.GetStats().requestIds;
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), after(failedId));
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], after(ids[i - 1])) << i;
+}
+
 TEST_F(CameraLinkPortTest, DescriptionsFromTheManifest) {
     GenICam::gcstring_vector ids;
     port.GetXMLIDs(ids);

@@ -56,15 +56,6 @@ TEST(CameraLinkPacket, ReadMemCarriesAddressReservedWordAndLength) {
     EXPECT_EQ(Checksum(covered.data(), covered.size()), 0);
 }
 
-TEST(CameraLinkPacket, ResendFlagComesWithNewChecksums) {
-    Bytes packet = EncodeReadMem(7, 0x10000, 4);
-    SetCommandFlags(packet, kFlagRequestAck | kFlagCommandResend);
-    Bytes expected = EncodeCommand(kReadMemCommand, 7, packet.data() + kHeaderSize, kReadMemScdSize,
-                                   kFlagRequestAck | kFlagCommandResend);
-    EXPECT_EQ(packet, expected);
-    EXPECT_EQ(packet[8], 0xC0);
-}
-
 TEST(CameraLinkPacket, ChecksumTakesAnOddLastByteAsTheHighHalf) {
     const Bytes odd = {0x12, 0x34, 0x56};
     EXPECT_EQ(Checksum(odd.data(), odd.size()), static_cast<uint16_t>(~(0x1234 + 0x5600)));

@@ -1,6 +1,9 @@
 #include "GenCPClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -30,6 +33,15 @@ size_t PacketLimit(size_t said, size_t least) {
     return said == 0 ? Client::kDefaultMaxPacket : std::max(std::min(said, Client::kDefaultMaxPacket), least);
 }
 
+// The request id last sent on any line of this process. A device may take a command with the id
+// of the one it got before as that command sent again, so a new connection goes on from here
+// instead of starting at a fixed id; the first of a process starts anywhere.
+std::atomic<uint16_t>& LastRequestId() {
+    static std::atomic<uint16_t> last{
+        static_cast<uint16_t>(Clock::now().time_since_epoch().count() ^ (uint64_t(::getpid()) << 4))};
+    return last;
+}
+
 }  // namespace
 
 Client::Piece Client::NextPiece(uint64_t address, size_t size, size_t maxChunk, bool aligned) {
@@ -44,7 +56,8 @@ Client::Piece Client::NextPiece(uint64_t address, size_t size, size_t maxChunk, 
     return {start, length, skip, std::min(size, length - skip)};
 }
 
-Client::Client(ByteLine& line, std::string label) : m_line(line), m_label(std::move(label)) {
+Client::Client(ByteLine& line, std::string label)
+    : m_line(line), m_label(std::move(label)), m_requestId(LastRequestId()) {
     SetMaxTransfer(kDefaultMaxPacket, kDefaultMaxPacket);
 }
 
@@ -60,6 +73,7 @@ void Client::SetMaxTransfer(size_t commandPacket, size_t acknowledgePacket) {
 uint16_t Client::NextRequestId() {
     if (++m_requestId == 0)
         ++m_requestId;
+    LastRequestId() = m_requestId;
     return m_requestId;
 }
 

@@ -12,7 +12,8 @@ namespace CLProtocol {
 namespace GenCP {
 
 // Reads and writes device memory with GenCP commands over a byte line, one command at a time:
-// each command carries a new request id and waits for the acknowledge of that id; acknowledges
+// each command carries a new request id (going on from the last one this process sent, on this
+// line or another) and waits for the acknowledge of that id; acknowledges
 // of other ids, other channels and packets that fail their checksums are passed over. A command
 // waits the answer time-out plus the time its bytes and those of its acknowledge take on the
 // line; a pending acknowledge moves that on by the time the device asks for. A command that gets
@@ -88,7 +89,7 @@ private:
     size_t m_maxAckPacket;
     bool m_writtenLengthReported = true;
     bool m_alignedAccess = false;
-    uint16_t m_requestId = 0;
+    uint16_t m_requestId;  // the last one sent
 };
 
 }  // namespace GenCP
