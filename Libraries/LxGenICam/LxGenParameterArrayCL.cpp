@@ -115,6 +115,24 @@ LxResult LxGenParameterArrayCL::SetSerialTimeout(uint32_t value) {
                       });
 }
 
+LxResult LxGenParameterArrayCL::GetRequestTimeLimit(uint32_t& value) const {
+    return RunGuarded([&] { value = Internal()->port->GetRequestTimeLimit(); },
+                      [](const char* e) {
+                          return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
+                                            "LxGenParameterArrayCL::GetRequestTimeLimit",
+                                            "Unable to get request time limit, GenApi exception: %s", e);
+                      });
+}
+
+LxResult LxGenParameterArrayCL::SetRequestTimeLimit(uint32_t value) {
+    return RunGuarded([&] { Internal()->port->SetRequestTimeLimit(value); },
+                      [](const char* e) {
+                          return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
+                                            "LxGenParameterArrayCL::SetRequestTimeLimit",
+                                            "Unable to set request time limit, GenApi exception: %s", e);
+                      });
+}
+
 void LxGenParameterArrayCL::GetPortIDs(LxStringList& list) {
     list.Clear();
     GenICam::gcstring_vector ids;

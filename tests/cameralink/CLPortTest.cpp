@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -503,6 +504,39 @@ TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
 }
 
 // Late beyond the wait for the command and for its resend.
+// A device that asks to wait again and again fails the request at the limit, with its address.
+TEST_F(CameraLinkPortTest, RequestsEndAtTheirTimeLimit) {
+    EXPECT_EQ(port.GetRequestTimeLimit(), 30000u);
+    EXPECT_THROW(port.SetRequestTimeLimit(0), GenICam::InvalidArgumentException);
+    port.SetRequestTimeLimit(400);
+    EXPECT_EQ(port.GetRequestTimeLimit(), 400u);
+    camera.SetPendingForever(Layout::kTemperature, 1000, 50);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        ReadBig32(port, Layout::kTemperature);
+        ADD_FAILURE();
+    } catch (const GenICam::TimeoutException& e) {
+        EXPECT_NE(Message(e).find("READMEM of 4 bytes at 0x10010"), std::string::npos) << Message(e);
+        EXPECT_NE(Message(e).find("no acknowledge when the request time limit of 400 ms was up (after "),
+                  std::string::npos)
+            << Message(e);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    // The limit holds for a request that gets no pending acknowledge as well (it ends before the
+    // resend).
+    port.SetSerialTimeOut(5000);
+    camera.SetAnswer(Answer::Silent, 1);
+    try {
+        ReadBig32(port, Layout::kWidth);
+        ADD_FAILURE();
+    } catch (const GenICam::TimeoutException& e) {
+        EXPECT_NE(Message(e).find("request time limit of 400 ms"), std::string::npos) << Message(e);
+    }
+    port.SetRequestTimeLimit(30000);
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+}
+
 TEST_F(CameraLinkPortTest, LateAnswerTimesOutAndIsPassedOverAfterwards) {
     port.SetSerialTimeOut(100);
     camera.SetLateMs(500);

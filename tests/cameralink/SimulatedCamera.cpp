@@ -111,7 +111,12 @@ void SimulatedCamera::SetAnswer(Answer answer, int count) {
 
 void SimulatedCamera::SetPending(uint64_t address, uint16_t pendingMs, int answerAfterMs) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending[address] = {pendingMs, answerAfterMs};
+    m_pending[address] = {pendingMs, answerAfterMs, 0};
+}
+
+void SimulatedCamera::SetPendingForever(uint64_t address, uint16_t pendingMs, int everyMs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending[address] = {pendingMs, -1, everyMs};
 }
 
 void SimulatedCamera::SetStatus(uint64_t address, uint16_t status) {
@@ -223,7 +228,7 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
     const size_t scdSize = size - 16;
     const uint64_t address = scdSize >= 8 ? Big(scd, 8) : 0;
 
-    Pending pending = {0, 0};
+    Pending pending = {0, 0, 0};
     bool isPending = false;
     Answered reply;
     {
@@ -246,6 +251,12 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
         std::vector<uint8_t> wait(4, 0);
         PutBig(wait, 2, pending.pendingMs, 2);
         Reply(0, 0x0805, requestId, wait);
+        while (pending.everyMs > 0 && !m_stop) {
+            pollfd entry = {m_master, POLLIN, 0};
+            if (::poll(&entry, 1, pending.everyMs) != 0)
+                return;
+            Reply(0, 0x0805, requestId, wait);
+        }
         if (pending.answerAfterMs < 0)
             return;
         Sleep(pending.answerAfterMs);

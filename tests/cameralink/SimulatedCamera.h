@@ -58,6 +58,9 @@ public:
     // A read at this address first gets a pending acknowledge asking for pendingMs, then the
     // answer after answerAfterMs (never, for a negative value).
     void SetPending(uint64_t address, uint16_t pendingMs, int answerAfterMs);
+    // A read at this address gets a pending acknowledge asking for pendingMs every everyMs, until
+    // the next command comes.
+    void SetPendingForever(uint64_t address, uint16_t pendingMs, int everyMs);
     // Commands at this address are answered with this status and no data.
     void SetStatus(uint64_t address, uint16_t status);
     // The device has no registers from `from` up to `to`: commands that touch them are answered
@@ -112,6 +115,7 @@ private:
     struct Pending {
         uint16_t pendingMs;
         int answerAfterMs;
+        int everyMs;  // 0: once
     };
     std::map<uint64_t, Pending> m_pending;
     std::map<uint64_t, uint16_t> m_status;

@@ -36,7 +36,7 @@ struct Connection {
 };
 
 std::unique_ptr<Connection> OpenConnection(const std::string& portId, const std::string& deviceIdTemplate,
-                                           uint32_t timeoutMs) {
+                                           uint32_t timeoutMs, uint32_t requestTimeLimitMs) {
     PortId port = ParsePortId(portId);
     // A bad template fails before the line is touched.
     MatchesDeviceId(deviceIdTemplate, DeviceIdTemplate());
@@ -46,6 +46,7 @@ std::unique_ptr<Connection> OpenConnection(const std::string& portId, const std:
     connection->client.reset(new GenCP::Client(*connection->line, port.path));
     connection->client->SetAnswerTimeout(timeoutMs);
     connection->client->SetLineRate(port.baudRate);
+    connection->client->SetRequestTimeLimit(requestTimeLimitMs);
     connection->info = GenCP::ReadDeviceInfo(*connection->client);
     connection->deviceId = FormatDeviceId(connection->info);
     if (!MatchesDeviceId(deviceIdTemplate, connection->deviceId))
@@ -68,6 +69,7 @@ bool IsZipImage(const std::string& bytes) {
 struct CCLPort::Impl {
     mutable std::mutex mutex;
     uint32_t timeoutMs = kDefaultTimeoutMs;
+    uint32_t requestTimeLimitMs = GenCP::Client::kDefaultRequestTimeLimitMs;
     std::unique_ptr<Connection> connection;
 
     Connection& Connected(const char* operation) const {
@@ -84,7 +86,8 @@ CCLPort::~CCLPort() = default;
 
 void CCLPort::Connect(const GenICam::gcstring& portId, const GenICam::gcstring& deviceId) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    std::unique_ptr<Connection> connection = OpenConnection(portId, deviceId, m_impl->timeoutMs);
+    std::unique_ptr<Connection> connection =
+        OpenConnection(portId, deviceId, m_impl->timeoutMs, m_impl->requestTimeLimitMs);
     m_impl->connection = std::move(connection);
 }
 
@@ -150,6 +153,20 @@ uint32_t CCLPort::GetSerialTimeOut() const {
     return m_impl->timeoutMs;
 }
 
+void CCLPort::SetRequestTimeLimit(uint32_t milliseconds) {
+    if (milliseconds == 0)
+        Throw<GenICam::InvalidArgumentException>("CCLPort.SetRequestTimeLimit: a request needs some time");
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->requestTimeLimitMs = milliseconds;
+    if (m_impl->connection)
+        m_impl->connection->client->SetRequestTimeLimit(milliseconds);
+}
+
+uint32_t CCLPort::GetRequestTimeLimit() const {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->requestTimeLimitMs;
+}
+
 GenApi::EAccessMode CCLPort::GetAccessMode() const {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->connection ? GenApi::RW : GenApi::NA;
@@ -200,7 +217,8 @@ void CCLPort::GetDeviceIDTemplates(GenICam::gcstring_vector& templates) {
 
 GenICam::gcstring CCLPort::ProbeDevice(const GenICam::gcstring& portId,
                                        const GenICam::gcstring& deviceIdTemplate, uint32_t timeoutMs) {
-    return OpenConnection(portId, deviceIdTemplate, timeoutMs)->deviceId;
+    return OpenConnection(portId, deviceIdTemplate, timeoutMs, GenCP::Client::kDefaultRequestTimeLimitMs)
+        ->deviceId;
 }
 
 }  // namespace CLProtocol

@@ -193,6 +193,8 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
     uint16_t otherRequestId = 0;
     uint8_t chunk[4096];
     Acknowledge ack;
+    // However long the device asks to wait, one request ends at the limit.
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(m_requestTimeLimitMs);
     // A command whose acknowledge does not come is sent once more, marked as sent again so that a
     // device that did carry it out answers as it did without doing it twice. An answer to either
     // is the answer: both carry the same request id.
@@ -216,10 +218,7 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
                     continue;
                 }
                 if (ack.commandId == kPendingAck) {
-                    if (++pendingAcks > kMaxPendingAcks)
-                        Throw<GenICam::TimeoutException>(
-                            describe() +
-                            Format(": the device sent more than %d pending acknowledges", kMaxPendingAcks));
+                    ++pendingAcks;
                     uint32_t pendingMs =
                         ack.scd.size() >= kPendingAckScdSize ? GetBigEndian16(ack.scd.data() + 2) : 0;
                     waitMs = pendingMs ? pendingMs : m_answerTimeoutMs;
@@ -233,15 +232,21 @@ Acknowledge Client::Transact(const char* what, uint64_t address, size_t size, ui
                                             ack.commandId, expectedAck));
                 return ack;
             }
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
+            const Clock::time_point until = std::min(deadline, limit);
+            const Clock::time_point now = Clock::now();
+            if (now >= until)
                 break;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
             size_t received =
                 m_line.Receive(chunk, sizeof chunk, static_cast<int>(std::min<long long>(left, 60000)));
             if (received)
                 m_parser.Feed(chunk, received);
         }
+        if (Clock::now() >= limit)
+            Throw<GenICam::TimeoutException>(
+                describe() +
+                Format(": no acknowledge when the request time limit of %u ms was up", m_requestTimeLimitMs) +
+                (pendingAcks ? Format(" (after %d pending acknowledge(s))", pendingAcks) : std::string()));
     }
 
     std::string text = describe() + Format(": no acknowledge within %u ms", waitMs);

@@ -17,7 +17,8 @@ namespace GenCP {
 // of other ids, other channels and packets that fail their checksums are passed over. A command
 // waits the answer time-out plus the time its bytes and those of its acknowledge take on the
 // line; a pending acknowledge moves that on by the time the device asks for. A command that gets
-// no acknowledge is sent once more with the resend flag.
+// no acknowledge is sent once more with the resend flag, and no request takes longer than the
+// request time limit in all.
 // Reads and writes longer than the device's transfer lengths are split; once the device refuses
 // an access as not aligned, every access goes by whole 4-byte words. Failures are
 // GenericExceptions whose description says what the line did.
@@ -29,6 +30,9 @@ public:
     // The time the device has to answer a command, in milliseconds.
     void SetAnswerTimeout(uint32_t milliseconds) { m_answerTimeoutMs = milliseconds; }
     uint32_t GetAnswerTimeout() const { return m_answerTimeoutMs; }
+    // The longest one request may take in all, pending acknowledges and the resend included.
+    void SetRequestTimeLimit(uint32_t milliseconds) { m_requestTimeLimitMs = milliseconds; }
+    uint32_t GetRequestTimeLimit() const { return m_requestTimeLimitMs; }
     // The line's baud rate, so that waits count the time the bytes take (0: no time).
     void SetLineRate(unsigned baudRate) { m_baudRate = baudRate; }
     // The largest command and acknowledge packets the device takes and sends (whole packets).
@@ -46,9 +50,8 @@ public:
     bool ReadMemoryIfPresent(uint64_t address, uint8_t* buffer, size_t size);
     void WriteMemory(uint64_t address, const uint8_t* data, size_t size);
 
-    // Bounds the pending acknowledges one command may get, so a device that pends forever fails.
-    static constexpr int kMaxPendingAcks = 100;
     static constexpr uint32_t kDefaultAnswerTimeoutMs = 500;
+    static constexpr uint32_t kDefaultRequestTimeLimitMs = 30000;
     // Devices that say nothing of their transfer lengths get packets of at most 1 KB.
     static constexpr size_t kDefaultMaxPacket = 1024;
 
@@ -83,6 +86,7 @@ private:
     std::string m_label;
     AcknowledgeParser m_parser;
     uint32_t m_answerTimeoutMs = kDefaultAnswerTimeoutMs;
+    uint32_t m_requestTimeLimitMs = kDefaultRequestTimeLimitMs;
     unsigned m_baudRate = 0;
     size_t m_maxReadChunk;
     size_t m_maxWriteChunk;
