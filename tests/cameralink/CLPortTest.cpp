@@ -589,13 +589,23 @@ struct HostileCase {
     const char* name;
     Answer answer;
     const char* message;
+    size_t maxAckPacket;  // what the device says it sends; 0 for nothing (1 KB then)
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CameraLinkHostileLine : public CameraLinkPortTest, public ::testing::WithParamInterface<HostileCase> {};
+class CameraLinkHostileLine : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override {
+        CameraLinkTest::SetUpStandardDevice(camera, 64, GetParam().maxAckPacket);
+        port.Connect(camera.Path(), "");
+    }
+
+    SimulatedCamera camera;
+    CCLPort port;
+};
 
 // A bad answer to a command and to its resend is a time-out that says what the line did; a bad
 // answer to the command alone is made good by the resend. The next command works again.
@@ -629,12 +639,16 @@ TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CameraLinkHostileLine,
     ::testing::Values(
-        HostileCase{"Silent", Answer::Silent, "no acknowledge within"},
-        HostileCase{"Garbage", Answer::Garbage, "byte(s) that were no valid packet"},
-        HostileCase{"OtherRequestId", Answer::OtherRequestId, "acknowledge(s) for another request id"},
-        HostileCase{"HalfPacket", Answer::HalfPacket, "an incomplete packet of 40 of 80 bytes"},
-        HostileCase{"WrongScdChecksum", Answer::WrongScdChecksum, "packet(s) with a wrong checksum"},
-        HostileCase{"WrongCcdChecksum", Answer::WrongCcdChecksum, "packet(s) with a wrong checksum"}),
+        HostileCase{"Silent", Answer::Silent, "no acknowledge within", 80},
+        HostileCase{"Garbage", Answer::Garbage, "byte(s) that were no valid packet", 80},
+        HostileCase{"OtherRequestId", Answer::OtherRequestId, "acknowledge(s) for another request id", 80},
+        HostileCase{"HalfPacket", Answer::HalfPacket, "an incomplete packet of 40 of 80 bytes", 80},
+        HostileCase{"WrongScdChecksum", Answer::WrongScdChecksum, "packet(s) with a wrong checksum", 80},
+        HostileCase{"WrongCcdChecksum", Answer::WrongCcdChecksum, "packet(s) with a wrong checksum", 80},
+        HostileCase{"OversizedForThe1KBDefault", Answer::Oversized,
+                    "2 header(s) announcing more than 1024 bytes", 0},
+        HostileCase{"OversizedForWhatTheDeviceSaid", Answer::Oversized,
+                    "2 header(s) announcing more than 80 bytes", 80}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 struct ResendCase {

@@ -309,7 +309,7 @@ SimulatedCamera::Answered SimulatedCamera::Carry(uint16_t commandId, uint16_t re
 }
 
 void SimulatedCamera::Reply(uint16_t status, uint16_t commandId, uint16_t requestId,
-                            const std::vector<uint8_t>& scd) {
+                            std::vector<uint8_t> scd) {
     Answer how;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -326,6 +326,8 @@ void SimulatedCamera::Reply(uint16_t status, uint16_t commandId, uint16_t reques
     }
     if (how == Answer::OtherRequestId)
         requestId = static_cast<uint16_t>(requestId + 7);
+    if (how == Answer::Oversized)
+        scd.resize(1100, 0x5A);
     std::vector<uint8_t> packet(16 + scd.size(), 0);
     PutBig(packet, 0, 0x0100, 2);
     PutBig(packet, 8, status, 2);

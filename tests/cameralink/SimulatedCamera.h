@@ -23,7 +23,8 @@ public:
         HalfPacket,      // the first half of the acknowledge, then nothing
         WrongScdChecksum,
         WrongCcdChecksum,
-        Late,  // the right acknowledge after LateMs
+        Late,       // the right acknowledge after LateMs
+        Oversized,  // the right acknowledge with its data padded to 1,100 bytes
     };
     struct Stats {
         int reads = 0;
@@ -95,7 +96,7 @@ private:
     // Carries out a command (the lock held) and makes its acknowledge.
     Answered Carry(uint16_t commandId, uint16_t requestId, uint64_t address, const uint8_t* scd,
                    size_t scdSize);
-    void Reply(uint16_t status, uint16_t commandId, uint16_t requestId, const std::vector<uint8_t>& scd);
+    void Reply(uint16_t status, uint16_t commandId, uint16_t requestId, std::vector<uint8_t> scd);
     void SendRaw(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> Garbage(size_t size);
 
