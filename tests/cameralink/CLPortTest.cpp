@@ -32,6 +32,18 @@ std::string Message(const GenICam::GenericException& e) {
     return e.GetDescription();
 }
 
+// The description of the time-out the call raises; empty, and a failure, when it raises none.
+template <class Call>
+std::string TimeoutOf(Call call) {
+    try {
+        call();
+    } catch (const GenICam::TimeoutException& e) {
+        return Message(e);
+    }
+    ADD_FAILURE() << "no time-out";
+    return std::string();
+}
+
 uint32_t ReadBig32(CCLPort& port, int64_t address) {
     uint8_t bytes[4];
     port.Read(bytes, address, 4);
@@ -478,15 +490,12 @@ TEST(CameraLinkPortLine, WaitsCountTheBytesOnTheLine) {
     port.SetSerialTimeOut(20);
     port.Connect(camera.Path() + "@115200", "");
     camera.SetAnswer(Answer::Silent);
-    try {
-        port.Read(&bytes[0], Layout::kPlainXml, static_cast<int64_t>(bytes.size()));
-        ADD_FAILURE();
-    } catch (const GenICam::TimeoutException& e) {
-        EXPECT_NE(Message(e).find(
-                      "no acknowledge within 20 ms and 92 ms for the 1052 bytes on the line at 115200 baud"),
-                  std::string::npos)
-            << Message(e);
-    }
+    const std::string message =
+        TimeoutOf([&] { port.Read(&bytes[0], Layout::kPlainXml, static_cast<int64_t>(bytes.size())); });
+    EXPECT_NE(
+        message.find("no acknowledge within 20 ms and 92 ms for the 1052 bytes on the line at 115200 baud"),
+        std::string::npos)
+        << message;
 }
 
 TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
@@ -503,7 +512,6 @@ TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
     }
 }
 
-// Late beyond the wait for the command and for its resend.
 // A device that asks to wait again and again fails the request at the limit, with its address.
 TEST_F(CameraLinkPortTest, RequestsEndAtTheirTimeLimit) {
     EXPECT_EQ(port.GetRequestTimeLimit(), 30000u);
@@ -512,31 +520,23 @@ TEST_F(CameraLinkPortTest, RequestsEndAtTheirTimeLimit) {
     EXPECT_EQ(port.GetRequestTimeLimit(), 400u);
     camera.SetPendingForever(Layout::kTemperature, 1000, 50);
     const auto start = std::chrono::steady_clock::now();
-    try {
-        ReadBig32(port, Layout::kTemperature);
-        ADD_FAILURE();
-    } catch (const GenICam::TimeoutException& e) {
-        EXPECT_NE(Message(e).find("READMEM of 4 bytes at 0x10010"), std::string::npos) << Message(e);
-        EXPECT_NE(Message(e).find("no acknowledge when the request time limit of 400 ms was up (after "),
-                  std::string::npos)
-            << Message(e);
-    }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    std::string message = TimeoutOf([&] { ReadBig32(port, Layout::kTemperature); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_NE(message.find("READMEM of 4 bytes at 0x10010"), std::string::npos) << message;
+    EXPECT_NE(message.find("no acknowledge when the request time limit of 400 ms was up (after "),
+              std::string::npos)
+        << message;
     // The limit holds for a request that gets no pending acknowledge as well (it ends before the
     // resend).
     port.SetSerialTimeOut(5000);
     camera.SetAnswer(Answer::Silent, 1);
-    try {
-        ReadBig32(port, Layout::kWidth);
-        ADD_FAILURE();
-    } catch (const GenICam::TimeoutException& e) {
-        EXPECT_NE(Message(e).find("request time limit of 400 ms"), std::string::npos) << Message(e);
-    }
+    message = TimeoutOf([&] { ReadBig32(port, Layout::kWidth); });
+    EXPECT_NE(message.find("request time limit of 400 ms"), std::string::npos) << message;
     port.SetRequestTimeLimit(30000);
     EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
 }
 
+// Late beyond the wait for the command and for its resend.
 TEST_F(CameraLinkPortTest, LateAnswerTimesOutAndIsPassedOverAfterwards) {
     port.SetSerialTimeOut(100);
     camera.SetLateMs(500);
