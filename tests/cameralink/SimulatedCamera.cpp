@@ -453,6 +453,16 @@ void SetUpStandardDevice(SimulatedCamera& camera, size_t maxCommandPacket, size_
     camera.Store(Layout::kLut, lut);
 }
 
+void ServeDescription(SimulatedCamera& camera, const std::string& xml) {
+    if (xml.size() > Layout::kZippedXml - Layout::kPlainXml)
+        throw std::length_error("the description does not fit the simulated camera");
+    camera.Store(Layout::kPlainXml, xml);
+    camera.StoreNumber(Layout::kManifest, 1, 8);
+    camera.StoreNumber(Layout::kManifest + 8 + 4, 0x01010000, 4);
+    camera.StoreNumber(Layout::kManifest + 8 + 8, Layout::kPlainXml, 8);
+    camera.StoreNumber(Layout::kManifest + 8 + 16, xml.size(), 8);
+}
+
 std::string StandardDeviceId() {
     return "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42";
 }

@@ -162,6 +162,9 @@ std::string DeviceXml(bool zippedCopy);
 void SetUpStandardDevice(SimulatedCamera& camera, size_t maxCommandPacket = 64, size_t maxAckPacket = 80,
                          const DeviceIdentity& identity = DeviceIdentity());
 
+// Makes the XML text the device's only description, Manifest0 (at most 32 KB).
+void ServeDescription(SimulatedCamera& camera, const std::string& xml);
+
 // The identifier the standard device reports.
 std::string StandardDeviceId();
 
