@@ -600,7 +600,8 @@ class CameraLinkHostileLine : public ::testing::TestWithParam<HostileCase> {
 protected:
     void SetUp() override {
         CameraLinkTest::SetUpStandardDevice(camera, 64, GetParam().maxAckPacket);
-        port.Connect(camera.Path(), "");
+        // A fast line keeps the waits short.
+        port.Connect(camera.Path() + "@115200", "");
     }
 
     SimulatedCamera camera;

@@ -32,12 +32,10 @@ constexpr uint64_t kCapabilityFamilyName = 1u << 8;
 constexpr uint64_t kCapabilitySbrm = 1u << 9;
 constexpr uint64_t kCapabilityWrittenLength = 1u << 11;
 
-// At the SBRM address a Camera Link device keeps its baud-rate registers; some devices add the
-// largest command and acknowledge packets they handle (prefix included) where other GenCP
-// transports keep theirs. Those two are optional: many devices have nothing there, or registers
-// of their own.
-constexpr uint64_t kSbrmSupportedBaudRates = 0x0000;  // 4 bytes
-constexpr uint64_t kSbrmCurrentBaudRate = 0x0004;     // 4 bytes
+// At the SBRM address a Camera Link device keeps its baud-rate registers (the rates it supports
+// at 0, the current one at 4); some devices add the largest command and acknowledge packets they
+// handle (prefix included) where other GenCP transports keep theirs. Those two are optional: many
+// devices have nothing there, or registers of their own.
 constexpr uint64_t kSbrmMaxCommandTransfer = 0x0014;  // 4 bytes
 constexpr uint64_t kSbrmMaxAckTransfer = 0x0018;      // 4 bytes
 }  // namespace Bootstrap

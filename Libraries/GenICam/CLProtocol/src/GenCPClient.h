@@ -13,14 +13,13 @@ namespace GenCP {
 
 // Reads and writes device memory with GenCP commands over a byte line, one command at a time:
 // each command carries a new request id (going on from the last one this process sent, on this
-// line or another) and waits for the acknowledge of that id; acknowledges
-// of other ids, other channels and packets that fail their checksums are passed over. A command
-// waits the answer time-out plus the time its bytes and those of its acknowledge take on the
-// line; a pending acknowledge moves that on by the time the device asks for. A command that gets
-// no acknowledge is sent once more with the resend flag, and no request takes longer than the
-// request time limit in all.
-// Reads and writes longer than the device's transfer lengths are split; once the device refuses
-// an access as not aligned, every access goes by whole 4-byte words. Failures are
+// line or another) and waits for the acknowledge of that id; acknowledges of other ids, other
+// channels and packets that fail their checksums are passed over. A command waits the answer
+// time-out plus the time its bytes and those of its acknowledge take on the line; a pending
+// acknowledge moves that on by the time the device asks for. A command that gets no acknowledge
+// is sent once more with the resend flag, and no request takes longer than the request time
+// limit in all. Reads and writes longer than the device's transfer lengths are split; once the
+// device refuses an access as not aligned, every access goes by whole 4-byte words. Failures are
 // GenericExceptions whose description says what the line did.
 class Client {
 public:
@@ -42,8 +41,6 @@ public:
     size_t MaxWriteChunk() const { return m_maxWriteChunk; }
     // Whether write acknowledges report how many bytes were written.
     void SetWrittenLengthReported(bool reported) { m_writtenLengthReported = reported; }
-    // Whether accesses go by whole 4-byte words (learnt from the device's refusals).
-    bool AlignedAccess() const { return m_alignedAccess; }
 
     void ReadMemory(uint64_t address, uint8_t* buffer, size_t size);
     // Like ReadMemory, but false when the device answers that the address does not exist.
