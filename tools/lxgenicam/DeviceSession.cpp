@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "LxGev.h"
+#include "SerialDevice.h"
 #include "SoftwareCamera.h"
 
 namespace LxTool {
@@ -178,6 +179,12 @@ Device* Session::OpenDevice() {
     if (m_tried)
         return m_device.get();
     m_tried = true;
+    if (!m_options.serial.empty()) {
+        auto device = std::make_unique<SerialDevice>();
+        if (device->Open(m_options.serial))
+            m_device = std::move(device);
+        return m_device.get();
+    }
     if (!m_options.gev.empty()) {
         auto device = std::make_unique<GevDevice>();
         if (!device->Open(m_options.gev))
