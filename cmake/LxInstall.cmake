@@ -27,5 +27,8 @@ install(FILES ${CMAKE_BINARY_DIR}/LxGenICamConfig.cmake ${CMAKE_BINARY_DIR}/LxGe
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/LxGenICam)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGenICam.pc.in ${CMAKE_BINARY_DIR}/LxGenICam.pc @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevPort.pc.in ${CMAKE_BINARY_DIR}/LxGevPort.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc ${CMAKE_BINARY_DIR}/LxGevPort.pc
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LxImage.pc.in ${CMAKE_BINARY_DIR}/LxImage.pc @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevStream.pc.in ${CMAKE_BINARY_DIR}/LxGevStream.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc ${CMAKE_BINARY_DIR}/LxGevPort.pc ${CMAKE_BINARY_DIR}/LxImage.pc
+              ${CMAKE_BINARY_DIR}/LxGevStream.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

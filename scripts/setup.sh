@@ -7,7 +7,8 @@ packages=(
     g++ cmake make pkg-config
     libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    aravis-tools
+    libpng-dev python3-pil
+    aravis-tools libaravis-dev libusb-1.0-0-dev
     "$@"
 )
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,18 @@ using Answer = SimulatedCamera::Answer;
 
 std::string Message(const GenICam::GenericException& e) {
     return e.GetDescription();
+}
+
+// The description of the time-out the call raises; empty, and a failure, when it raises none.
+template <class Call>
+std::string TimeoutOf(Call call) {
+    try {
+        call();
+    } catch (const GenICam::TimeoutException& e) {
+        return Message(e);
+    }
+    ADD_FAILURE() << "no time-out";
+    return std::string();
 }
 
 uint32_t ReadBig32(CCLPort& port, int64_t address) {
@@ -204,6 +217,44 @@ TEST_F(CameraLinkPortTest, ConnectionKnowsTheDevice) {
     EXPECT_EQ(port.GetDeviceID(), "");
 }
 
+// Text registers are 64 bytes, with no terminator when full.
+TEST(CameraLinkPortIdentity, FullTextRegistersAreKeptWhole) {
+    SimulatedCamera camera;
+    CameraLinkTest::DeviceIdentity identity;
+    identity.manufacturer = std::string(64, 'M');
+    identity.model = std::string(63, 'D') + "9";
+    identity.serialNumber = "SN-" + std::string(60, '0') + "7";
+    CameraLinkTest::SetUpStandardDevice(camera, 64, 80, identity);
+    CCLPort port;
+    port.Connect(camera.Path(), "");
+    EXPECT_EQ(port.GetDeviceID(), "GenCP#" + identity.manufacturer + "#Serial#" + identity.model + "#1.0#" +
+                                      identity.serialNumber);
+}
+
+// A device that was busy when asked first, then asked again by a new connection: the new
+// connection's first command must not look like the earlier one sent again.
+TEST(CameraLinkPortIdentity, NewConnectionsGoOnWithTheRequestIds) {
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    camera.SetRepeatDetection(true);
+    camera.SetStatus(0x01C4, 0x8007);
+    CCLPort port;
+    port.SetSerialTimeOut(200);
+    EXPECT_THROW(port.Connect(camera.Path(), ""), GenICam::RuntimeException);
+    camera.SetStatus(0x01C4, 0);
+    const uint16_t failedId = camera.GetStats().requestIds.back();
+    camera.ResetStats();
+    port.Connect(camera.Path(), "");
+    EXPECT_EQ(port.GetDeviceID(), CameraLinkTest::StandardDeviceId());
+    // Request ids count up by one, leaving out 0.
+    auto after = [](uint16_t id) { return static_cast<uint16_t>(id == 0xFFFF ? 1 : id + 1); };
+    const std::vector<uint16_t> ids = camera.GetStats().requestIds;
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), after(failedId));
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], after(ids[i - 1])) << i;
+}
+
 TEST_F(CameraLinkPortTest, DescriptionsFromTheManifest) {
     GenICam::gcstring_vector ids;
     port.GetXMLIDs(ids);
@@ -296,11 +347,12 @@ TEST(CameraLinkPortLengths, TransferLengthsFromTheTransportRegisters) {
         size_t maxAck;
         size_t readChunk;
     } rows[] = {
-        {false, 80, 1008},       // no transport registers: 1 KB packets
-        {true, 0, 1008},         // the device says nothing
-        {true, 83, 64},          // whole words only
-        {true, 10, 4},           // too small to carry a header and a word: the least that does
-        {true, 0x20000, 65532},  // beyond the 16-bit length field
+        {false, 80, 1008},      // no transport registers: 1 KB packets
+        {true, 0, 1008},        // the device says nothing
+        {true, 83, 64},         // whole words only
+        {true, 10, 4},          // too small to carry a header and a word: the least that does
+        {true, 1100, 1008},     // more than a serial line's 1 KB packets
+        {true, 0x20000, 1008},  // beyond the 16-bit length field
     };
     for (const Row& row : rows) {
         SimulatedCamera camera;
@@ -314,6 +366,136 @@ TEST(CameraLinkPortLengths, TransferLengthsFromTheTransportRegisters) {
         port.Read(&lut[0], Layout::kLut, static_cast<int64_t>(lut.size()));
         EXPECT_EQ(lut, camera.Load(Layout::kLut, Layout::kLutSize)) << row.maxAck;
     }
+}
+
+struct SparseCase {
+    const char* name;
+    uint64_t from, to;         // the registers the device does not have
+    uint64_t extraCapability;  // capability bits set besides the standard device's
+    const char* deviceId;
+    size_t readChunk;
+};
+
+void PrintTo(const SparseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkSparseBootstrap : public ::testing::TestWithParam<SparseCase> {};
+
+// A device connects with no more than its identity: registers a connection has no need of, or
+// can do without, may be missing.
+TEST_P(CameraLinkSparseBootstrap, ConnectsWithoutTheRegistersItLacks) {
+    const SparseCase& c = GetParam();
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    camera.StoreNumber(0x01C4, camera.LoadNumber(0x01C4, 8) | c.extraCapability, 8);
+    camera.SetAbsent(c.from, c.to);
+    CCLPort port;
+    port.SetSerialTimeOut(200);
+    port.Connect(camera.Path(), "");
+    EXPECT_EQ(port.GetDeviceID(), c.deviceId);
+    EXPECT_EQ(port.GetMaxReadChunk(), c.readChunk);
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CameraLinkSparseBootstrap,
+    ::testing::Values(
+        // Only the two baud-rate registers at the SBRM address: 1 KB packets.
+        SparseCase{"SbrmOfBaudRatesOnly", Layout::kSbrm + 8, Layout::kSbrm + 0x100, 0,
+                   "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 1008},
+        SparseCase{"NoGenCPVersion", 0x0000, 0x0004, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"NoManufacturerInfo", 0x0104, 0x0144, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42",
+                   64},
+        SparseCase{"NoUserDefinedName", 0x0184, 0x01C4, 1, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"NoResponseTime", 0x01CC, 0x01D0, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"NoManifestAddress", 0x01D0, 0x01D8, 0, "GenCP#Lx Test Cameras#Serial#CL-1#1.0#SN-42", 64},
+        SparseCase{"FamilyNameClaimedButMissing", 0x0084, 0x00C4, 0, "GenCP#Lx Test Cameras##CL-1#1.0#SN-42",
+                   64}),
+    [](const ::testing::TestParamInfo<SparseCase>& info) { return info.param.name; });
+
+struct LimitCase {
+    const char* name;
+    bool write;
+    uint64_t address;
+    size_t size;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkDeviceLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// A device of 1 KB packets that takes whole words only, with registers of its own where others
+// say their transfer lengths: every transfer fits it, and a write changes no byte beside its own.
+TEST_P(CameraLinkDeviceLimits, TransfersFitWhatTheDeviceTakes) {
+    const LimitCase& c = GetParam();
+    const uint64_t area = 0x20000;
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera);
+    // The maker's registers where other devices say their transfer lengths.
+    camera.StoreNumber(Layout::kSbrm + 0x14, 0x30322E31, 4);
+    camera.StoreNumber(Layout::kSbrm + 0x18, 1410, 4);
+    std::string before(0x800, '\0');
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i * 13 + 5);
+    camera.Store(area, before);
+    camera.SetLimits(1024, true);
+    CCLPort port;
+    port.SetSerialTimeOut(200);
+    port.Connect(camera.Path(), "");
+
+    std::string bytes(c.size, '\0');
+    std::string expected = before;
+    if (c.write) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(255 - i);
+        port.Write(bytes.data(), static_cast<int64_t>(c.address), static_cast<int64_t>(bytes.size()));
+        expected.replace(static_cast<size_t>(c.address - area), bytes.size(), bytes);
+        EXPECT_EQ(camera.Load(area, expected.size()), expected);
+    } else {
+        port.Read(&bytes[0], static_cast<int64_t>(c.address), static_cast<int64_t>(bytes.size()));
+        EXPECT_EQ(bytes, before.substr(static_cast<size_t>(c.address - area), c.size));
+    }
+    EXPECT_LE(camera.GetStats().largestRead, 1008u);
+    EXPECT_LE(camera.GetStats().largestWrite, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CameraLinkDeviceLimits,
+                         ::testing::Values(LimitCase{"ReadLargerThanAPacket", false, 0x20000, 1394},
+                                           LimitCase{"ReadOfTwoWordsInPart", false, 0x20002, 6},
+                                           LimitCase{"ReadOfOneByte", false, 0x20003, 1},
+                                           LimitCase{"WriteLargerThanAPacket", true, 0x20000, 1394},
+                                           LimitCase{"WriteOfTwoWordsInPart", true, 0x20002, 6},
+                                           LimitCase{"WriteOfOneByte", true, 0x20007, 1},
+                                           LimitCase{"WriteOfWordsInPartOverPackets", true, 0x20001, 1300}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// A 1 KB acknowledge takes 267 ms at 38400 baud, much more than the device's answer time.
+TEST(CameraLinkPortLine, WaitsCountTheBytesOnTheLine) {
+    SimulatedCamera camera;
+    CameraLinkTest::SetUpStandardDevice(camera, 1024, 1024);
+    camera.SetLineRate(38400);
+    CCLPort port;
+    port.SetSerialTimeOut(100);
+    port.Connect(camera.Path() + "@38400", "");
+    std::string bytes(1008, '\0');
+    port.Read(&bytes[0], Layout::kPlainXml, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(bytes, camera.Load(Layout::kPlainXml, bytes.size()));
+
+    // A silent device: the wait says what it counted, 28 bytes out and 1024 back.
+    port.Disconnect();
+    camera.SetLineRate(0);
+    port.SetSerialTimeOut(20);
+    port.Connect(camera.Path() + "@115200", "");
+    camera.SetAnswer(Answer::Silent);
+    const std::string message =
+        TimeoutOf([&] { port.Read(&bytes[0], Layout::kPlainXml, static_cast<int64_t>(bytes.size())); });
+    EXPECT_NE(
+        message.find("no acknowledge within 20 ms and 92 ms for the 1052 bytes on the line at 115200 baud"),
+        std::string::npos)
+        << message;
 }
 
 TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
@@ -330,10 +512,35 @@ TEST_F(CameraLinkPortTest, PendingAcknowledgeMovesTheDeadline) {
     }
 }
 
+// A device that asks to wait again and again fails the request at the limit, with its address.
+TEST_F(CameraLinkPortTest, RequestsEndAtTheirTimeLimit) {
+    EXPECT_EQ(port.GetRequestTimeLimit(), 30000u);
+    EXPECT_THROW(port.SetRequestTimeLimit(0), GenICam::InvalidArgumentException);
+    port.SetRequestTimeLimit(400);
+    EXPECT_EQ(port.GetRequestTimeLimit(), 400u);
+    camera.SetPendingForever(Layout::kTemperature, 1000, 50);
+    const auto start = std::chrono::steady_clock::now();
+    std::string message = TimeoutOf([&] { ReadBig32(port, Layout::kTemperature); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_NE(message.find("READMEM of 4 bytes at 0x10010"), std::string::npos) << message;
+    EXPECT_NE(message.find("no acknowledge when the request time limit of 400 ms was up (after "),
+              std::string::npos)
+        << message;
+    // The limit holds for a request that gets no pending acknowledge as well (it ends before the
+    // resend).
+    port.SetSerialTimeOut(5000);
+    camera.SetAnswer(Answer::Silent, 1);
+    message = TimeoutOf([&] { ReadBig32(port, Layout::kWidth); });
+    EXPECT_NE(message.find("request time limit of 400 ms"), std::string::npos) << message;
+    port.SetRequestTimeLimit(30000);
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
+}
+
+// Late beyond the wait for the command and for its resend.
 TEST_F(CameraLinkPortTest, LateAnswerTimesOutAndIsPassedOverAfterwards) {
     port.SetSerialTimeOut(100);
-    camera.SetLateMs(300);
-    camera.SetAnswer(Answer::Late, 1);
+    camera.SetLateMs(500);
+    camera.SetAnswer(Answer::Late, 2);
     try {
         ReadBig32(port, Layout::kWidth);
         ADD_FAILURE();
@@ -382,18 +589,31 @@ struct HostileCase {
     const char* name;
     Answer answer;
     const char* message;
+    size_t maxAckPacket;  // what the device says it sends; 0 for nothing (1 KB then)
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CameraLinkHostileLine : public CameraLinkPortTest, public ::testing::WithParamInterface<HostileCase> {};
+class CameraLinkHostileLine : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override {
+        CameraLinkTest::SetUpStandardDevice(camera, 64, GetParam().maxAckPacket);
+        // A fast line keeps the waits short.
+        port.Connect(camera.Path() + "@115200", "");
+    }
 
-// Each bad answer is a time-out that says what the line did; the next command works again.
+    SimulatedCamera camera;
+    CCLPort port;
+};
+
+// A bad answer to a command and to its resend is a time-out that says what the line did; a bad
+// answer to the command alone is made good by the resend. The next command works again.
 TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
     port.SetSerialTimeOut(100);
-    camera.SetAnswer(GetParam().answer, 1);
+    camera.ResetStats();
+    camera.SetAnswer(GetParam().answer, 2);
     std::string chunk(64, '\0');
     try {
         port.Read(&chunk[0], Layout::kLut, 64);
@@ -401,8 +621,17 @@ TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
     } catch (const GenICam::TimeoutException& e) {
         EXPECT_NE(Message(e).find("GenCP READMEM of 64 bytes at 0x10100"), std::string::npos) << Message(e);
         EXPECT_NE(Message(e).find("no acknowledge within 100 ms"), std::string::npos) << Message(e);
+        EXPECT_NE(Message(e).find("sent twice"), std::string::npos) << Message(e);
         EXPECT_NE(Message(e).find(GetParam().message), std::string::npos) << Message(e);
     }
+    SimulatedCamera::Stats stats = camera.GetStats();
+    EXPECT_EQ(stats.flags, (std::vector<uint16_t>{0x4000, 0xC000}));
+    ASSERT_EQ(stats.requestIds.size(), 2u);
+    EXPECT_EQ(stats.requestIds[0], stats.requestIds[1]);
+
+    camera.SetAnswer(GetParam().answer, 1);
+    port.Read(&chunk[0], Layout::kLut, 64);
+    EXPECT_EQ(chunk, camera.Load(Layout::kLut, 64));
     port.SetSerialTimeOut(2000);
     port.Read(&chunk[0], Layout::kLut, 64);
     EXPECT_EQ(chunk, camera.Load(Layout::kLut, 64));
@@ -411,13 +640,58 @@ TEST_P(CameraLinkHostileLine, ClearErrorThenRecovery) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CameraLinkHostileLine,
     ::testing::Values(
-        HostileCase{"Silent", Answer::Silent, "no acknowledge within"},
-        HostileCase{"Garbage", Answer::Garbage, "byte(s) that were no valid packet"},
-        HostileCase{"OtherRequestId", Answer::OtherRequestId, "acknowledge(s) for another request id"},
-        HostileCase{"HalfPacket", Answer::HalfPacket, "an incomplete packet of 40 of 80 bytes"},
-        HostileCase{"WrongScdChecksum", Answer::WrongScdChecksum, "packet(s) with a wrong checksum"},
-        HostileCase{"WrongCcdChecksum", Answer::WrongCcdChecksum, "packet(s) with a wrong checksum"}),
+        HostileCase{"Silent", Answer::Silent, "no acknowledge within", 80},
+        HostileCase{"Garbage", Answer::Garbage, "byte(s) that were no valid packet", 80},
+        HostileCase{"OtherRequestId", Answer::OtherRequestId, "acknowledge(s) for another request id", 80},
+        HostileCase{"HalfPacket", Answer::HalfPacket, "an incomplete packet of 40 of 80 bytes", 80},
+        HostileCase{"WrongScdChecksum", Answer::WrongScdChecksum, "packet(s) with a wrong checksum", 80},
+        HostileCase{"WrongCcdChecksum", Answer::WrongCcdChecksum, "packet(s) with a wrong checksum", 80},
+        HostileCase{"OversizedForThe1KBDefault", Answer::Oversized,
+                    "2 header(s) announcing more than 1024 bytes", 0},
+        HostileCase{"OversizedForWhatTheDeviceSaid", Answer::Oversized,
+                    "2 header(s) announcing more than 80 bytes", 80}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+struct ResendCase {
+    const char* name;
+    Answer answer;         // to the first command
+    bool repeatDetection;  // the device answers a resend as it answered the command
+    int carriedOut;        // how often the device writes
+};
+
+void PrintTo(const ResendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CameraLinkResend : public CameraLinkPortTest, public ::testing::WithParamInterface<ResendCase> {};
+
+// An acknowledge that does not come is asked for again: the same request id with the resend flag.
+TEST_P(CameraLinkResend, LostAcknowledgeIsAskedForOnce) {
+    const ResendCase& c = GetParam();
+    port.SetSerialTimeOut(50);
+    camera.SetRepeatDetection(c.repeatDetection);
+    camera.ResetStats();
+    camera.SetAnswer(c.answer, 1);
+    const uint8_t width[4] = {0, 0, 3, 0x20};
+    port.Write(width, Layout::kWidth, 4);
+    EXPECT_EQ(camera.LoadNumber(Layout::kWidth, 4), 800u);
+    SimulatedCamera::Stats stats = camera.GetStats();
+    EXPECT_EQ(stats.writes, c.carriedOut);
+    EXPECT_EQ(stats.flags, (std::vector<uint16_t>{0x4000, 0xC000}));
+    ASSERT_EQ(stats.requestIds.size(), 2u);
+    EXPECT_EQ(stats.requestIds[0], stats.requestIds[1]);
+    // The next command is a new one.
+    EXPECT_EQ(ReadBig32(port, Layout::kWidth), 800u);
+    EXPECT_NE(camera.GetStats().requestIds.back(), stats.requestIds[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CameraLinkResend,
+    ::testing::Values(ResendCase{"AnswerLost", Answer::Silent, false, 2},
+                      ResendCase{"AnswerLostAndRepeated", Answer::Silent, true, 1},
+                      ResendCase{"AnswerDamagedAndRepeated", Answer::WrongScdChecksum, true, 1},
+                      ResendCase{"AnswerCutShortAndRepeated", Answer::HalfPacket, true, 1}),
+    [](const ::testing::TestParamInfo<ResendCase>& info) { return info.param.name; });
 
 TEST_F(CameraLinkPortTest, ChatterOnTheLine) {
     camera.SetChatter(true);
@@ -425,7 +699,7 @@ TEST_F(CameraLinkPortTest, ChatterOnTheLine) {
         EXPECT_EQ(ReadBig32(port, Layout::kWidth), 640u);
     // Garbage that never stops does not keep the wait open.
     port.SetSerialTimeOut(100);
-    camera.SetAnswer(Answer::Silent, 1);
+    camera.SetAnswer(Answer::Silent, 2);
     EXPECT_THROW(ReadBig32(port, Layout::kWidth), GenICam::TimeoutException);
     camera.SetChatter(false);
 }

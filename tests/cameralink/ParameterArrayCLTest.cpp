@@ -42,6 +42,7 @@ protected:
 }  // namespace
 
 TEST(CameraLinkArrayNew, StartsEmptyWithTheDefaultTimeout) {
+    SourcesTest::LogCapture log;
     LxGenParameterArrayCL array;
     uint32_t timeout = 0;
     EXPECT_EQ(array.GetSerialTimeout(timeout).GetCode(), LxResultCode::OK);
@@ -49,6 +50,15 @@ TEST(CameraLinkArrayNew, StartsEmptyWithTheDefaultTimeout) {
     EXPECT_EQ(array.SetSerialTimeout(250).GetCode(), LxResultCode::OK);
     EXPECT_EQ(array.GetSerialTimeout(timeout).GetCode(), LxResultCode::OK);
     EXPECT_EQ(timeout, 250u);
+    EXPECT_EQ(array.GetRequestTimeLimit(timeout).GetCode(), LxResultCode::OK);
+    EXPECT_EQ(timeout, 30000u);
+    EXPECT_EQ(array.SetRequestTimeLimit(1000).GetCode(), LxResultCode::OK);
+    EXPECT_EQ(array.GetRequestTimeLimit(timeout).GetCode(), LxResultCode::OK);
+    EXPECT_EQ(timeout, 1000u);
+    const LxResult refused = array.SetRequestTimeLimit(0);
+    EXPECT_EQ(refused.GetCode(), LxResultCode::GENAPI_EXCEPTION);
+    EXPECT_TRUE(StartsWith(refused, "Unable to set request time limit, GenApi exception: "))
+        << refused.GetDescription();
     EXPECT_EQ(array.GetPortID(), "");
     EXPECT_EQ(array.GetDeviceID(), "");
     EXPECT_EQ(array.GetXMLID(), "");
@@ -210,8 +220,9 @@ TEST_F(CameraLinkArrayTest, PendingAcknowledgeAndTimeOutThroughFeatures) {
     EXPECT_EQ(array.GetIntegerValue("Temperature", temperature).GetCode(), LxResultCode::OK);
     EXPECT_EQ(temperature, 37);
 
-    camera.SetLateMs(300);
-    camera.SetAnswer(Answer::Late, 1);
+    // Late beyond the wait for the command and for its resend.
+    camera.SetLateMs(500);
+    camera.SetAnswer(Answer::Late, 2);
     int64_t width = 0;
     LxResult late = array.GetIntegerValue("Width", width);
     EXPECT_EQ(late.GetCode(), LxResultCode::GENAPI_EXCEPTION);

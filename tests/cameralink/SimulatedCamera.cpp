@@ -111,12 +111,33 @@ void SimulatedCamera::SetAnswer(Answer answer, int count) {
 
 void SimulatedCamera::SetPending(uint64_t address, uint16_t pendingMs, int answerAfterMs) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending[address] = {pendingMs, answerAfterMs};
+    m_pending[address] = {pendingMs, answerAfterMs, 0};
+}
+
+void SimulatedCamera::SetPendingForever(uint64_t address, uint16_t pendingMs, int everyMs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending[address] = {pendingMs, -1, everyMs};
 }
 
 void SimulatedCamera::SetStatus(uint64_t address, uint16_t status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_status[address] = status;
+}
+
+void SimulatedCamera::SetAbsent(uint64_t from, uint64_t to) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_absent.emplace_back(from, to);
+}
+
+void SimulatedCamera::SetLimits(size_t maxPacket, bool aligned) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxPacket = maxPacket;
+    m_aligned = aligned;
+}
+
+void SimulatedCamera::SetRepeatDetection(bool on) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_repeatDetection = on;
 }
 
 SimulatedCamera::Stats SimulatedCamera::GetStats() const {
@@ -139,9 +160,16 @@ std::vector<uint8_t> SimulatedCamera::Garbage(size_t size) {
 }
 
 void SimulatedCamera::SendRaw(const std::vector<uint8_t>& bytes) {
+    const unsigned rate = m_lineRate;
+    const auto start = std::chrono::steady_clock::now();
     size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t n = ::write(m_master, bytes.data() + sent, bytes.size() - sent);
+        // On a slow line the bytes go out a few at a time, each when it would have arrived.
+        const size_t piece = rate ? std::min<size_t>(16, bytes.size() - sent) : bytes.size() - sent;
+        if (rate)
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds((sent + piece) * 10000000ull / rate));
+        ssize_t n = ::write(m_master, bytes.data() + sent, piece);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -200,61 +228,88 @@ void SimulatedCamera::Handle(const uint8_t* packet, size_t size) {
     const size_t scdSize = size - 16;
     const uint64_t address = scdSize >= 8 ? Big(scd, 8) : 0;
 
-    Pending pending = {0, 0};
+    Pending pending = {0, 0, 0};
     bool isPending = false;
-    uint16_t status = 0;
-    std::vector<uint8_t> answer;
-    uint16_t ackId = static_cast<uint16_t>(commandId + 1);
+    Answered reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stats.requestIds.push_back(requestId);
         m_stats.flags.push_back(flags);
-        auto statusFound = m_status.find(address);
-        if (statusFound != m_status.end())
-            status = statusFound->second;
-        if (commandId == 0x0800 && scdSize == 12) {
-            size_t length = static_cast<size_t>(Big(scd + 10, 2));
-            ++m_stats.reads;
-            m_stats.largestRead = std::max(m_stats.largestRead, length);
+        if (m_repeatDetection && m_last.commandId && requestId == m_last.requestId) {
+            reply = m_last;
+        } else {
+            reply = Carry(commandId, requestId, address, scd, scdSize);
             auto found = m_pending.find(address);
-            if (found != m_pending.end()) {
+            if (commandId == 0x0800 && found != m_pending.end()) {
                 pending = found->second;
                 isPending = true;
             }
-            if (!status && address + length > m_memory.size())
-                status = 0x8003;
-            // Warnings (bit 15 clear) come with the data.
-            if (!(status & 0x8000))
-                answer.assign(m_memory.begin() + static_cast<std::ptrdiff_t>(address),
-                              m_memory.begin() + static_cast<std::ptrdiff_t>(address + length));
-        } else if (commandId == 0x0802 && scdSize >= 8) {
-            size_t length = scdSize - 8;
-            ++m_stats.writes;
-            m_stats.largestWrite = std::max(m_stats.largestWrite, length);
-            if (!status && address + length > m_memory.size())
-                status = 0x8003;
-            if (!(status & 0x8000)) {
-                std::memcpy(m_memory.data() + address, scd + 8, length);
-                answer.assign(4, 0);
-                PutBig(answer, 2, length, 2);
-            }
-        } else {
-            status = 0x8001;
+            m_last = reply;
         }
     }
     if (isPending) {
         std::vector<uint8_t> wait(4, 0);
         PutBig(wait, 2, pending.pendingMs, 2);
         Reply(0, 0x0805, requestId, wait);
+        while (pending.everyMs > 0 && !m_stop) {
+            pollfd entry = {m_master, POLLIN, 0};
+            if (::poll(&entry, 1, pending.everyMs) != 0)
+                return;
+            Reply(0, 0x0805, requestId, wait);
+        }
         if (pending.answerAfterMs < 0)
             return;
         Sleep(pending.answerAfterMs);
     }
-    Reply(status, ackId, requestId, answer);
+    Reply(reply.status, reply.commandId, requestId, reply.scd);
+}
+
+SimulatedCamera::Answered SimulatedCamera::Carry(uint16_t commandId, uint16_t requestId, uint64_t address,
+                                                 const uint8_t* scd, size_t scdSize) {
+    Answered reply;
+    reply.requestId = requestId;
+    reply.commandId = static_cast<uint16_t>(commandId + 1);
+    uint16_t& status = reply.status;
+    auto statusFound = m_status.find(address);
+    if (statusFound != m_status.end())
+        status = statusFound->second;
+    const size_t length = commandId == 0x0800 && scdSize == 12 ? static_cast<size_t>(Big(scd + 10, 2))
+                          : scdSize >= 8                       ? scdSize - 8
+                                                               : 0;
+    for (const auto& range : m_absent)
+        if (!status && address < range.second && address + length > range.first)
+            status = 0x8003;
+    if (!status && std::max(scdSize + 16, 16 + (commandId == 0x0800 ? length : 4)) > m_maxPacket)
+        status = 0x8002;
+    if (!status && m_aligned && (address % 4 || length % 4))
+        status = 0x8005;
+    if (commandId == 0x0800 && scdSize == 12) {
+        ++m_stats.reads;
+        m_stats.largestRead = std::max(m_stats.largestRead, length);
+        if (!status && address + length > m_memory.size())
+            status = 0x8003;
+        // Warnings (bit 15 clear) come with the data.
+        if (!(status & 0x8000))
+            reply.scd.assign(m_memory.begin() + static_cast<std::ptrdiff_t>(address),
+                             m_memory.begin() + static_cast<std::ptrdiff_t>(address + length));
+    } else if (commandId == 0x0802 && scdSize >= 8) {
+        ++m_stats.writes;
+        m_stats.largestWrite = std::max(m_stats.largestWrite, length);
+        if (!status && address + length > m_memory.size())
+            status = 0x8003;
+        if (!(status & 0x8000)) {
+            std::memcpy(m_memory.data() + address, scd + 8, length);
+            reply.scd.assign(4, 0);
+            PutBig(reply.scd, 2, length, 2);
+        }
+    } else {
+        status = 0x8001;
+    }
+    return reply;
 }
 
 void SimulatedCamera::Reply(uint16_t status, uint16_t commandId, uint16_t requestId,
-                            const std::vector<uint8_t>& scd) {
+                            std::vector<uint8_t> scd) {
     Answer how;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -271,6 +326,8 @@ void SimulatedCamera::Reply(uint16_t status, uint16_t commandId, uint16_t reques
     }
     if (how == Answer::OtherRequestId)
         requestId = static_cast<uint16_t>(requestId + 7);
+    if (how == Answer::Oversized)
+        scd.resize(1100, 0x5A);
     std::vector<uint8_t> packet(16 + scd.size(), 0);
     PutBig(packet, 0, 0x0100, 2);
     PutBig(packet, 8, status, 2);
@@ -394,6 +451,16 @@ void SetUpStandardDevice(SimulatedCamera& camera, size_t maxCommandPacket, size_
     for (size_t i = 0; i < lut.size(); ++i)
         lut[i] = static_cast<char>(i * 7);
     camera.Store(Layout::kLut, lut);
+}
+
+void ServeDescription(SimulatedCamera& camera, const std::string& xml) {
+    if (xml.size() > Layout::kZippedXml - Layout::kPlainXml)
+        throw std::length_error("the description does not fit the simulated camera");
+    camera.Store(Layout::kPlainXml, xml);
+    camera.StoreNumber(Layout::kManifest, 1, 8);
+    camera.StoreNumber(Layout::kManifest + 8 + 4, 0x01010000, 4);
+    camera.StoreNumber(Layout::kManifest + 8 + 8, Layout::kPlainXml, 8);
+    camera.StoreNumber(Layout::kManifest + 8 + 16, xml.size(), 8);
 }
 
 std::string StandardDeviceId() {

@@ -23,7 +23,8 @@ public:
         HalfPacket,      // the first half of the acknowledge, then nothing
         WrongScdChecksum,
         WrongCcdChecksum,
-        Late,  // the right acknowledge after LateMs
+        Late,       // the right acknowledge after LateMs
+        Oversized,  // the right acknowledge with its data padded to 1,100 bytes
     };
     struct Stats {
         int reads = 0;
@@ -53,11 +54,26 @@ public:
     // How the next `count` commands are answered (every following one for -1), then normally.
     void SetAnswer(Answer answer, int count = -1);
     void SetLateMs(int milliseconds) { m_lateMs = milliseconds; }
+    // The device's answers take as long as on a serial line of that baud rate (0: no time).
+    void SetLineRate(unsigned baudRate) { m_lineRate = baudRate; }
     // A read at this address first gets a pending acknowledge asking for pendingMs, then the
     // answer after answerAfterMs (never, for a negative value).
     void SetPending(uint64_t address, uint16_t pendingMs, int answerAfterMs);
+    // A read at this address gets a pending acknowledge asking for pendingMs every everyMs, until
+    // the next command comes.
+    void SetPendingForever(uint64_t address, uint16_t pendingMs, int everyMs);
     // Commands at this address are answered with this status and no data.
     void SetStatus(uint64_t address, uint16_t status);
+    // The device has no registers from `from` up to `to`: commands that touch them are answered
+    // GENCP_INVALID_ADDRESS.
+    void SetAbsent(uint64_t from, uint64_t to);
+    // What the device takes: commands and acknowledges of at most maxPacket bytes (else
+    // GENCP_INVALID_PARAMETER), and with `aligned` only addresses and lengths of whole 4-byte
+    // words (else GENCP_BAD_ALIGNMENT).
+    void SetLimits(size_t maxPacket, bool aligned);
+    // A command with the request id of the one before it is taken as that command sent again:
+    // answered as that one was, and not carried out a second time.
+    void SetRepeatDetection(bool on);
     // Garbage sent on its own between commands, while the test waits.
     void SetChatter(bool on) { m_chatter = on; }
 
@@ -67,9 +83,20 @@ public:
     void Stop();
 
 private:
+    // An acknowledge as the device makes it.
+    struct Answered {
+        uint16_t requestId = 0;
+        uint16_t status = 0;
+        uint16_t commandId = 0;  // 0 for none yet
+        std::vector<uint8_t> scd;
+    };
+
     void Run();
     void Handle(const uint8_t* packet, size_t size);
-    void Reply(uint16_t status, uint16_t commandId, uint16_t requestId, const std::vector<uint8_t>& scd);
+    // Carries out a command (the lock held) and makes its acknowledge.
+    Answered Carry(uint16_t commandId, uint16_t requestId, uint64_t address, const uint8_t* scd,
+                   size_t scdSize);
+    void Reply(uint16_t status, uint16_t commandId, uint16_t requestId, std::vector<uint8_t> scd);
     void SendRaw(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> Garbage(size_t size);
 
@@ -80,6 +107,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_chatter{false};
     std::atomic<int> m_lateMs{0};
+    std::atomic<unsigned> m_lineRate{0};
 
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_memory;
@@ -88,9 +116,15 @@ private:
     struct Pending {
         uint16_t pendingMs;
         int answerAfterMs;
+        int everyMs;  // 0: once
     };
     std::map<uint64_t, Pending> m_pending;
     std::map<uint64_t, uint16_t> m_status;
+    std::vector<std::pair<uint64_t, uint64_t>> m_absent;
+    bool m_repeatDetection = false;
+    Answered m_last;
+    size_t m_maxPacket = 0xFFFF + 16;
+    bool m_aligned = false;
     Stats m_stats;
     uint32_t m_random = 12345;
 };
@@ -127,6 +161,9 @@ std::string DeviceXml(bool zippedCopy);
 // (Width 640, Gain 1.5, PixelFormat 1, Temperature 37) and a LUT of a counting pattern.
 void SetUpStandardDevice(SimulatedCamera& camera, size_t maxCommandPacket = 64, size_t maxAckPacket = 80,
                          const DeviceIdentity& identity = DeviceIdentity());
+
+// Makes the XML text the device's only description, Manifest0 (at most 32 KB).
+void ServeDescription(SimulatedCamera& camera, const std::string& xml);
 
 // The identifier the standard device reports.
 std::string StandardDeviceId();

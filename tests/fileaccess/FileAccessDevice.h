@@ -26,6 +26,8 @@ struct DeviceFile {
 struct DeviceShape {
     int64_t bufferLength = 32;
     bool fileSize = true;
+    // The largest FileAccessOffset the description allows; 0: what its 32-bit register holds.
+    int64_t maxOffset = 0;
 };
 
 // The port, with the faults a test may switch on.
@@ -34,9 +36,11 @@ public:
     using FileDevice::FileDevice;
 
     void Write(const void* buffer, int64_t address, int64_t length) override {
+        uint32_t dataOperation = 0;
         if (address == kExecute && length == 4 && *static_cast<const uint32_t*>(buffer) == 1) {
             uint32_t operation = Get32(kOperationSelector);
             if (operation == kRead || operation == kWrite) {
+                dataOperation = operation;
                 if (onDataOperation)
                     onDataOperation();
                 if (throwAfterDataOperations == 0)
@@ -51,6 +55,17 @@ public:
             }
         }
         FileDevice::Write(buffer, address, length);
+        if (dataOperation && afterDataOperation)
+            afterDataOperation(*this, dataOperation, Get32(kLength));
+    }
+
+    void Read(void* buffer, int64_t address, int64_t length) override {
+        FileDevice::Read(buffer, address, length);
+        // The size the device tells instead of the file's.
+        if (toldFileSize >= 0 && address <= kFileSize && address + length >= kFileSize + 4) {
+            const uint32_t told = static_cast<uint32_t>(toldFileSize);
+            std::memcpy(static_cast<uint8_t*>(buffer) + (kFileSize - address), &told, 4);
+        }
     }
 
     bool refuseClose = false;
@@ -58,6 +73,11 @@ public:
     int throwAfterDataOperations = -1;
     // Called as each read or write operation starts.
     std::function<void()> onDataOperation;
+    // Called after each read or write operation with the operation and the length asked; may
+    // change what the device answers.
+    std::function<void(FaultyFileDevice&, uint32_t operation, uint32_t length)> afterDataOperation;
+    // The file size the device tells, whatever the file holds; -1: the file's.
+    int64_t toldFileSize = -1;
 };
 
 class FileAccessDevice {
@@ -195,7 +215,11 @@ private:
             IntReg("FileOperationSelectorReg", Device::kOperationSelector, "RW") +
             IntReg("FileOperationExecuteReg", Device::kExecute, "RW", "<Cachable>NoCache</Cachable>") +
             IntReg("FileOpenModeReg", Device::kOpenMode, "RW") +
-            IntReg("FileAccessOffset", Device::kOffset, "RW") +
+            (shape.maxOffset > 0 ? "<Integer Name=\"FileAccessOffset\"><pValue>FileAccessOffsetReg</pValue>"
+                                   "<Min>0</Min><Max>" +
+                                       std::to_string(shape.maxOffset) + "</Max></Integer>\n" +
+                                       IntReg("FileAccessOffsetReg", Device::kOffset, "RW")
+                                 : IntReg("FileAccessOffset", Device::kOffset, "RW")) +
             IntReg("FileAccessLengthReg", Device::kLength, "RW") +
             IntReg("FileOperationStatusReg", Device::kStatus, "RO", "<Cachable>NoCache</Cachable>") +
             IntReg("FileOperationResult", Device::kResult, "RO", "<Cachable>NoCache</Cachable>") +

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 
 #include "FileAccessDevice.h"
 #include "LxGenICam.h"
+#include "QoUtilsLib/FileReplacement.h"
+#include "TempFolder.h"
 #include "TestSupport.h"
 
 using fileaccess_test::DeviceFile;
@@ -51,29 +54,7 @@ std::vector<std::string> Items(const LxStringList& list) {
     return items;
 }
 
-// A folder of its own for the local files of one test.
-class LocalFolder {
-public:
-    LocalFolder() {
-        char pattern[] = "/tmp/lxfileaccess-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-    }
-    ~LocalFolder() {
-        for (const std::string& file : m_files)
-            std::remove(file.c_str());
-        ::rmdir(m_path.c_str());
-    }
-    std::string Path(const std::string& name) {
-        m_files.push_back(m_path + "/" + name);
-        return m_files.back();
-    }
-    std::string Folder() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
+using LocalFolder = LxTest::TempFolder;
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -466,7 +447,9 @@ TEST_P(FileCopy, ALocalFileThatCannotTakeTheCopy) {
     EXPECT_TRUE(Exists("/dev/full")) << "only regular files are removed";
 }
 
-TEST_P(FileCopy, ADeviceFailingInTheMiddleLeavesNoLocalFile) {
+// The local file is replaced only by a complete copy: a device that fails in the middle leaves
+// the earlier copy as it was, and no part of the new one.
+TEST_P(FileCopy, ADeviceFailingInTheMiddleLeavesTheEarlierCopy) {
     struct Row {
         const char* what;
         std::function<void(fileaccess_test::FaultyFileDevice&)> fault;
@@ -490,7 +473,8 @@ TEST_P(FileCopy, ADeviceFailingInTheMiddleLeavesNoLocalFile) {
         LogCapture log;
         LxResult result = file.ReadTo(local);
         EXPECT_EQ(result, row.code) << result.GetDescription().str();
-        EXPECT_FALSE(Exists(local));
+        EXPECT_EQ(ReadLocal(local), "an older copy");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"copy.bin"});
         // The copy still reports that it ended.
         bool ended = false;
         for (const QoUtilsLib::LogRecord& record : log.Records())
@@ -525,6 +509,148 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutFileSize, FileCopy, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "FileSize" : "NoFileSize";
                          });
+
+// What a device answers about its own operations is checked: a copy from a device that claims
+// more than it was asked for, or a size it does not keep to, ends with a clear error at once, and
+// the earlier local copy stays as it was.
+TEST(FileFaults, ACopyFromADeviceThatLiesEndsWithAClearError) {
+    using Faulty = fileaccess_test::FaultyFileDevice;
+    const auto claiming = [](uint32_t claimed) {
+        return [claimed](Faulty& d, uint32_t operation, uint32_t) {
+            if (operation == FileDevice::kRead)
+                d.Put32(FileDevice::kResult, claimed);
+        };
+    };
+    // Every read a success of the whole length asked, past any end.
+    const auto endless = [](Faulty& d, uint32_t operation, uint32_t length) {
+        if (operation == FileDevice::kRead) {
+            d.Put32(FileDevice::kStatus, FileDevice::kSuccess);
+            d.Put32(FileDevice::kResult, length);
+        }
+    };
+    struct Row {
+        const char* what;
+        DeviceShape shape;
+        std::string content;
+        int64_t toldSize;
+        std::function<void(Faulty&, uint32_t, uint32_t)> answer;
+        int32_t code;
+        std::string message;  // the start of the description
+        size_t copied;        // bytes of the copy when it succeeds
+    };
+    const Row rows[] = {
+        {"more bytes than asked", DeviceShape{32, true}, Pattern(100), -1, claiming(4096),
+         LxResultCode::GENERIC_ERROR, "Device fault: FileOperationResult is 4096 for a read of 32 bytes", 0},
+        {"far more bytes than asked", DeviceShape{32, false}, Pattern(100), -1, claiming(0xFFFFFFFFu),
+         LxResultCode::GENERIC_ERROR,
+         "Device fault: FileOperationResult is 4294967295 for a read of 32 bytes", 0},
+        {"a size it does not give", DeviceShape{32, true}, "", 100, nullptr, LxResultCode::GENERIC_ERROR,
+         "The device ended the file after 0 of its 100 bytes", 0},
+        {"a size it gives only in part", DeviceShape{32, true}, Pattern(40), 100, nullptr,
+         LxResultCode::GENERIC_ERROR, "The device ended the file after 40 of its 100 bytes", 0},
+        {"a size beyond its offsets", DeviceShape{32, true, 1 << 20}, Pattern(100), 0xFFFFFFFFu, endless,
+         LxResultCode::GENERIC_ERROR, "Device fault: FileSize is 4294967295, beyond the 1048608 bytes", 0},
+        {"reads past the end, with a size", DeviceShape{32, true, 1 << 20}, Pattern(100), 1000, endless,
+         LxResultCode::OK, "", 1000},
+        {"reads past the end, without a size", DeviceShape{32, false, 4096}, Pattern(100), -1, endless,
+         LxResultCode::GENAPI_EXCEPTION, "", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileAccessDevice device({{"Lying", row.content, true, true}}, row.shape);
+        device.port.toldFileSize = row.toldSize;
+        // A copy that would not end on its own meets a device that stops answering instead.
+        device.port.throwAfterDataOperations = 1000;
+        LocalFolder folder;
+        const std::string local = folder.Path("copy.bin");
+        WriteLocal(local, "an older copy");
+        LxGenFile file;
+        ASSERT_EQ(file.Open(device.Array(), "Lying", LxGenOpenModeRead), LxResultCode::OK);
+        device.port.afterDataOperation = row.answer;
+        const LxResult result = file.ReadTo(local);
+        device.port.afterDataOperation = nullptr;
+        EXPECT_EQ(result.GetCode(), row.code) << result.GetDescription().str();
+        EXPECT_EQ(result.GetDescription().str().rfind(row.message, 0), 0u) << result.GetDescription().str();
+        if (row.code == LxResultCode::OK)
+            EXPECT_EQ(ReadLocal(local).size(), row.copied);
+        else
+            EXPECT_EQ(ReadLocal(local), "an older copy");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"copy.bin"});
+        EXPECT_LE(device.Count(FileDevice::kRead), 200) << "the copy went on after the fault";
+    }
+}
+
+TEST(FileFaults, ADeviceThatClaimsMoreThanItWasGivenOrAskedIsAFault) {
+    struct Row {
+        const char* what;
+        bool writing;
+        bool whole;  // WriteFrom or ReadTo, else one block
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a block read", false, false,
+         "Device fault: FileOperationResult is 4294967295 for a read of 32 bytes"},
+        {"a block write", true, false,
+         "Device fault: FileOperationResult is 4294967295 for a write of 32 bytes"},
+        {"a whole file written", true, true,
+         "Device fault: FileOperationResult is 4294967295 for a write of 32 bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileAccessDevice device(StandardFiles());
+        LocalFolder folder;
+        const std::string source = folder.Path("source.bin");
+        WriteLocal(source, Pattern(100));
+        LxGenFile file;
+        ASSERT_EQ(file.Open(device.Array(), "Both", row.writing ? LxGenOpenModeWrite : LxGenOpenModeRead),
+                  LxResultCode::OK);
+        device.port.afterDataOperation = [](fileaccess_test::FaultyFileDevice& d, uint32_t, uint32_t) {
+            d.Put32(FileDevice::kResult, 0xFFFFFFFFu);
+        };
+        std::vector<char> buffer(100);
+        int64_t count = -1;
+        const LxResult result = row.whole     ? file.WriteFrom(source)
+                                : row.writing ? file.Write(buffer.data(), 100, count)
+                                              : file.Read(buffer.data(), 100, count);
+        device.port.afterDataOperation = nullptr;
+        EXPECT_EQ(result.GetCode(), LxResultCode::GENERIC_ERROR) << result.GetDescription().str();
+        EXPECT_EQ(result.GetDescription().str(), row.message);
+        if (!row.whole) {
+            EXPECT_EQ(count, 0);
+        }
+        EXPECT_EQ(device.Count(row.writing ? FileDevice::kWrite : FileDevice::kRead), 1);
+    }
+}
+
+// Killed in the middle of a copy, the tool would leave what the folder holds then: the earlier
+// copy, and no part of the new one under any name.
+TEST(FileCopyInPlace, WhileACopyRunsTheEarlierCopyStandsAlone) {
+    FileAccessDevice device(StandardFiles());
+    LocalFolder folder;
+    const std::string local = folder.Path("copy.bin");
+    WriteLocal(local, "an older copy");
+    QoUtilsLib::FileReplacement probe(folder.Path("probe"));
+    ASSERT_TRUE(probe.Open());
+    const bool unnamed = probe.IsUnnamed();
+    probe.Discard();
+    if (!unnamed)
+        GTEST_SKIP() << "the file system of " << folder.Folder() << " has no files without a name";
+    std::vector<std::vector<std::string>> entries;
+    std::vector<std::string> contents;
+    device.port.onDataOperation = [&] {
+        entries.push_back(folder.Entries());
+        contents.push_back(ReadLocal(local));
+    };
+    LxGenFile file;
+    ASSERT_EQ(file.Open(device.Array(), "Both", LxGenOpenModeRead), LxResultCode::OK);
+    ASSERT_EQ(file.ReadTo(local), LxResultCode::OK);
+    ASSERT_FALSE(entries.empty());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i], std::vector<std::string>{"copy.bin"}) << "operation " << i;
+        EXPECT_EQ(contents[i], "an older copy") << "operation " << i;
+    }
+    EXPECT_EQ(ReadLocal(local), device.Content("Both"));
+}
 
 TEST(FileClose, ACloseTheDeviceRefusesKeepsTheFileOpen) {
     FileAccessDevice device(StandardFiles());

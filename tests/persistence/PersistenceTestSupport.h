@@ -73,16 +73,22 @@ inline std::string StreamingCommands() {
 // What happened, in order: stream calls and notable port writes.
 using Journal = std::vector<std::string>;
 
-// A memory port whose writes can be watched and refused.
+// A memory port whose reads and writes can be watched and refused.
 class WatchedPort : public MemoryPort {
 public:
     WatchedPort() : MemoryPort(0x10000) {}
+    void Read(void* buffer, int64_t address, int64_t length) override {
+        if (onRead)
+            onRead(address, length);
+        MemoryPort::Read(buffer, address, length);
+    }
     void Write(const void* buffer, int64_t address, int64_t length) override {
         if (onWrite)
             onWrite(address, buffer, length);
         MemoryPort::Write(buffer, address, length);
     }
-    // Called before every write; may throw to refuse it.
+    // Called before every read and every write; may throw to refuse it.
+    std::function<void(int64_t address, int64_t length)> onRead;
     std::function<void(int64_t address, const void* buffer, int64_t length)> onWrite;
 };
 
@@ -136,6 +142,7 @@ public:
         records.push_back({name, value});
         return QoUtilsLib::Result(writeCode);
     }
+    void Abandon(const std::string&) override { m_journal.push_back("Abandon"); }
 
     int32_t openCode = 0, closeCode = 0, writeCode = 0;
     std::vector<LxGenICamLib::PersistenceRecord> records;

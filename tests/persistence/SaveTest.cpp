@@ -1,8 +1,12 @@
 // Saving: which features give records, in which order, under which names, and what a save does
 // when the device or the stream fails.
 #include <climits>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "PersistenceTestSupport.h"
+#include "TempFolder.h"
 
 using LxGenICamLib::MemoryOutputStream;
 using LxGenICamLib::Persistence;
@@ -198,6 +202,46 @@ TEST(SaveSelectors, ASelectorOfSelectorsIsSavedBeforeTheSelectorsItSelects) {
     EXPECT_EQ(restored.port.memory, saved.port.memory);
 }
 
+// A selector over a register of its own, selecting the features named.
+std::string Selector(const std::string& name, int64_t address, const std::vector<std::string>& selected) {
+    std::string xml = "<Integer Name=\"" + name + "\"><Streamable>Yes</Streamable>";
+    for (const std::string& feature : selected)
+        xml += "<pSelected>" + feature + "</pSelected>";
+    return xml + "<pValue>" + name + "Reg</pValue><Min>0</Min><Max>9</Max></Integer>\n" +
+           IntReg(name + "Reg", address, "RW", "", false);
+}
+
+// Selectors that select one another in a circle: no order restores them all, but every one is
+// saved, once, in the order the walk met them.
+TEST(SaveSelectors, SelectorsThatSelectEachOtherAreEachSavedOnce) {
+    struct Row {
+        const char* what;
+        std::string body;
+        std::vector<PersistenceRecord> records;
+    };
+    const Row rows[] = {
+        {"two",
+         Category("Root", {"B", "A"}) + Selector("A", 0x10, {"B"}) + Selector("B", 0x14, {"A"}),
+         {{"B", "2"}, {"A", "1"}}},
+        {"a ring of three",
+         Category("Root", {"A", "B", "C"}) + Selector("A", 0x10, {"B"}) + Selector("B", 0x14, {"C"}) +
+             Selector("C", 0x18, {"A"}),
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
+        {"one that selects itself", Category("Root", {"A"}) + Selector("A", 0x10, {"A"}), {{"A", "1"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Device device(row.body);
+        device.port.Put32(0x10, 1);
+        device.port.Put32(0x14, 2);
+        device.port.Put32(0x18, 3);
+        device.port.Put32(0x20, 4);
+        std::list<std::string> errors;
+        EXPECT_EQ(SaveRecords(device.Map(), 0, &errors), row.records);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
+
 TEST(SaveSelectors, SelectorsAreBackWhenSteppingThroughThemFails) {
     // Writing 3 into the selector fails, so the walk over its values breaks off there.
     const std::string body =
@@ -245,8 +289,75 @@ TEST(SaveErrors, ANodeMapWithoutRootIsReportedAndTheStreamStillClosed) {
     Persistence persistence(device.Map());
     persistence.SetErrorList(&errors);
     EXPECT_TRUE(persistence.Save(&stream, 0).IsOK());
-    EXPECT_EQ(journal, (Journal{"Open", "Close"}));
+    EXPECT_EQ(journal, (Journal{"Open", "Abandon", "Close"}));
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A settings file is replaced only by a save that read every feature the device should give: a
+// feature the description itself refuses to show is left out, but a device that stops answering
+// leaves the earlier file as it was.
+TEST(SaveErrors, ASettingsFileIsReplacedOnlyWhenTheDeviceGaveEveryFeature) {
+    const std::string body =
+        Category("Root", {"A", "Mode", "B"}) + IntReg("A", 0x00) + IntReg("B", 0x04) +
+        "<Integer Name=\"Zero\"><Value>0</Value></Integer>\n"
+        "<Enumeration Name=\"Mode\"><Streamable>Yes</Streamable>"
+        "<EnumEntry Name=\"Off\"><pIsAvailable>Zero</pIsAvailable><Value>0</Value></EnumEntry>"
+        "<EnumEntry Name=\"On\"><Value>1</Value></EnumEntry>"
+        "<pValue>ModeReg</pValue></Enumeration>\n" +
+        IntReg("ModeReg", 0x08, "RW", "", false);
+    struct Row {
+        const char* what;
+        uint32_t mode;
+        int readsBeforeFailure;  // -1: the device always answers
+        const char* file;        // empty: the earlier file stays
+        size_t errors;
+    };
+    const Row rows[] = {
+        {"every feature read", 1, -1, "A\t7\nMode\tOn\nB\t9\n", 0},
+        {"a value that is no entry", 5, -1, "A\t7\nB\t9\n", 1},
+        {"a device that stops answering", 1, 1, "", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LxTest::TempFolder folder;
+        const std::string path = folder.Path("camera.settings");
+        const std::string earlier = "A\t1\n";
+        std::ofstream(path, std::ios::binary) << earlier;
+
+        Device device(body);
+        device.port.Put32(0x00, 7);
+        device.port.Put32(0x04, 9);
+        device.port.Put32(0x08, row.mode);
+        int reads = 0;
+        device.port.onRead = [&](int64_t, int64_t) {
+            if (row.readsBeforeFailure >= 0 && reads++ >= row.readsBeforeFailure)
+                throw GenICam::RuntimeException("The device stopped answering");
+        };
+        std::list<std::string> errors;
+        Persistence persistence(device.Map());
+        persistence.SetErrorList(&errors);
+        LxGenICamLib::FileOutputStream stream(path);
+        const QoUtilsLib::Result result = persistence.Save(&stream, 0);
+        device.port.onRead = nullptr;
+
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, *row.file ? row.file : earlier);
+        EXPECT_EQ(errors.size(), row.errors);
+        if (*row.file) {
+            EXPECT_TRUE(result.IsOK()) << result.GetMessage();
+        } else {
+            EXPECT_EQ(result.GetCode(), LxResultCode::GENERIC_ERROR);
+            const std::string message = result.GetMessage() ? result.GetMessage() : "";
+            EXPECT_EQ(message.rfind("Settings file '" + path +
+                                        "' left as it was: features to save could not be "
+                                        "read (2; the first: The device stopped answering",
+                                    0),
+                      0u)
+                << message;
+        }
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"camera.settings"});
+    }
 }
 
 TEST(SaveErrors, MissingStreamOrNodeMapIsAnInvalidParameter) {
@@ -270,6 +381,71 @@ TEST(SaveRecordsTest, LongValuesAreWrittenWholeAndShortenedInTheLog) {
     const auto records = SaveRecords(device.Map());
     EXPECT_EQ(records, (std::vector<PersistenceRecord>{{"Text", text}}));
     EXPECT_EQ(log.Find("Writing Text: " + text.substr(0, 64)).size(), 1u);
+}
+
+// A float register, and an integer register that a Converter also shows as a quarter of it.
+std::string NumbersBody() {
+    return Category("Root", {"Exposure", "Raw", "Quarter"}) +
+           "<FloatReg Name=\"Exposure\"><Streamable>Yes</Streamable><Address>0x40</Address>"
+           "<Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+           "<Endianess>LittleEndian</Endianess></FloatReg>\n" +
+           IntReg("Raw", 0x00) +
+           "<Converter Name=\"Quarter\"><Streamable>Yes</Streamable><FormulaTo>FROM*4</FormulaTo>"
+           "<FormulaFrom>TO/4</FormulaFrom><pValue>Raw</pValue></Converter>\n";
+}
+
+TEST(SaveValues, FloatsAreWrittenWithEveryDigitSoThatARestoredDeviceSavesTheSame) {
+    struct Row {
+        const char* what;
+        double exposure;
+        uint32_t raw;
+        std::vector<PersistenceRecord> records;
+    };
+    const Row rows[] = {
+        {"more digits than the display shows",
+         12345.678,
+         0,
+         {{"Exposure", "12345.678"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        {"a third", 1.0 / 3, 0, {{"Exposure", "0.3333333333333333"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        {"the next double after one",
+         std::nextafter(1.0, 2.0),
+         0,
+         {{"Exposure", "1.0000000000000002"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        {"large and small", -1.5e-300, 0, {{"Exposure", "-1.5e-300"}, {"Raw", "0"}, {"Quarter", "0"}}},
+        // Written back through a rounded Quarter, the register would change after its own record.
+        {"an integer register a Converter shows",
+         0,
+         3832125956u,
+         {{"Exposure", "0"}, {"Raw", "3832125956"}, {"Quarter", "958031489"}}},
+        {"a register whose quarter has decimals",
+         0,
+         1234567,
+         {{"Exposure", "0"}, {"Raw", "1234567"}, {"Quarter", "308641.75"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Device saved(NumbersBody());
+        dynamic_cast<GenApi::IFloat&>(saved.Value("Exposure")).SetValue(row.exposure);
+        saved.port.Put32(0x00, row.raw);
+        const auto records = SaveRecords(saved.Map());
+        EXPECT_EQ(records, row.records);
+
+        Device restored(NumbersBody());
+        Persistence persistence(restored.Map());
+        LxGenICamLib::MemoryInputStream input(records);
+        ASSERT_TRUE(persistence.Load(&input).IsOK());
+        EXPECT_EQ(restored.port.memory, saved.port.memory);
+        EXPECT_EQ(SaveRecords(restored.Map()), records);
+    }
+}
+
+TEST(SaveValues, FilesWrittenWithFewerDigitsStillLoad) {
+    Device device(NumbersBody());
+    Persistence persistence(device.Map());
+    LxGenICamLib::MemoryInputStream input({{"Exposure", "12345.7"}, {"Quarter", "3.08642e+05"}});
+    ASSERT_TRUE(persistence.Load(&input).IsOK());
+    EXPECT_EQ(dynamic_cast<GenApi::IFloat&>(device.Value("Exposure")).GetValue(), 12345.7);
+    EXPECT_EQ(device.port.Get32(0x00), 1234568u);
 }
 
 // The streaming commands frame a save and a load, and a failing one is reported without stopping

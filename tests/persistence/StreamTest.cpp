@@ -1,17 +1,22 @@
 // The record streams: settings files (text form, unreadable lines, hostile files, replacing the
 // target safely) and memory streams.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "PersistenceTestSupport.h"
+#include "QoUtilsLib/FileReplacement.h"
+#include "TempFolder.h"
 
 using LxGenICamLib::FileInputStream;
 using LxGenICamLib::FileOutputStream;
@@ -23,35 +28,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-// A folder of its own for each test, removed with what is in it.
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/lx-persistence-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made)
-            throw std::runtime_error("no temporary folder");
-        path = made;
-    }
-    ~TempDir() {
-        for (const std::string& name : Entries())
-            ::unlink((path + "/" + name).c_str());
-        ::rmdir(path.c_str());
-    }
-    std::string File(const char* name) const { return path + "/" + name; }
-    Strings Entries() const {
-        Strings names;
-        if (DIR* dir = ::opendir(path.c_str())) {
-            while (dirent* entry = ::readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::string path;
-};
+using TempDir = LxTest::TempFolder;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -120,7 +97,7 @@ TEST(SettingsFile, EveryValueSurvivesAsOneLineOfUtf8Text) {
         {"CutCharacter", "ok\xE2\x9C", "CutCharacter\tok\\xE2\\x9C"},
     };
     TempDir dir;
-    const std::string path = dir.File("settings.txt");
+    const std::string path = dir.Path("settings.txt");
     Records records;
     std::string expected;
     for (const Row& row : rows) {
@@ -202,7 +179,7 @@ TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
     };
     const std::string megabyte(1 << 20, '7');
     TempDir dir;
-    const std::string path = dir.File("settings.txt");
+    const std::string path = dir.Path("settings.txt");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         {
@@ -234,7 +211,7 @@ TEST(SettingsFile, LinesThatCannotBeReadAreSkippedAndReportedByNumber) {
 
 TEST(SettingsFile, OnlyTheFirstProblemsAreListedButAllCounted) {
     TempDir dir;
-    const std::string path = dir.File("garbage.txt");
+    const std::string path = dir.Path("garbage.txt");
     std::string text;
     for (int i = 0; i < 250; ++i)
         text += "garbage\n";
@@ -246,19 +223,42 @@ TEST(SettingsFile, OnlyTheFirstProblemsAreListedButAllCounted) {
     EXPECT_NE(Message(closed).find("(and 249 more unreadable lines)"), std::string::npos) << Message(closed);
 }
 
+// Sources that would never end, or keep the open waiting, are refused; a file beyond the size
+// limit is cut short with a failure.
+TEST(SettingsFile, SourcesWithoutEndAreRefusedOrCutShort) {
+    TempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        FileInputStream input(path);
+        const QoUtilsLib::Result opened = input.Open();
+        EXPECT_EQ(opened.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+        EXPECT_EQ(Message(opened), "Cannot open settings file '" + path + "': not a regular file");
+    }
+
+    const std::string path = dir.Path("settings.txt");
+    WriteFile(path, "A\t1\nB\t2\n");
+    FileInputStream limited(path, 100, 7);
+    QoUtilsLib::Result closed;
+    EXPECT_EQ(ReadRecords(limited, &closed), Records{});
+    EXPECT_EQ(closed.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+    EXPECT_EQ(Message(closed), "Cannot read settings file '" + path + "' after line 0: more than 7 bytes");
+}
+
 TEST(SettingsFile, OpeningAndCallOrderFailuresAreClear) {
     TempDir dir;
-    const std::string missing = dir.File("missing/settings.txt");
+    const std::string missing = dir.Path("missing/settings.txt");
     FileInputStream absent(missing);
     QoUtilsLib::Result result = absent.Open();
     EXPECT_EQ(result.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
     EXPECT_NE(Message(result).find(missing), std::string::npos);
-    EXPECT_EQ(FileInputStream(dir.path).Open().GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+    EXPECT_EQ(FileInputStream(dir.Folder()).Open().GetCode(), LxResultCode::CANNOT_OPEN_FILE);
     EXPECT_EQ(FileOutputStream(missing).Open().GetCode(), LxResultCode::CANNOT_OPEN_FILE);
-    EXPECT_EQ(FileOutputStream(dir.path).Open().GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+    EXPECT_EQ(FileOutputStream(dir.Folder()).Open().GetCode(), LxResultCode::CANNOT_OPEN_FILE);
     EXPECT_EQ(FileOutputStream("").Open().GetCode(), LxResultCode::CANNOT_OPEN_FILE);
 
-    const std::string path = dir.File("settings.txt");
+    const std::string path = dir.Path("settings.txt");
     FileOutputStream output(path);
     EXPECT_EQ(output.Write("A", "1").GetCode(), LxResultCode::STATE_ERROR);
     EXPECT_EQ(output.Close().GetCode(), LxResultCode::STATE_ERROR);
@@ -314,7 +314,7 @@ TEST(SettingsFile, TheTargetIsReplacedWholeOrNotAtAll) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir dir;
-        const std::string path = dir.File("settings.txt");
+        const std::string path = dir.Path("settings.txt");
         WriteFile(path, "A\told\n");
         ::chmod(path.c_str(), 0640);
         QoUtilsLib::Result result;
@@ -335,9 +335,72 @@ TEST(SettingsFile, TheTargetIsReplacedWholeOrNotAtAll) {
     }
 }
 
+// Killed while it writes, a save leaves no file behind: until Close the new file has no name.
+TEST(SettingsFile, WhileBeingWrittenTheNewFileHasNoName) {
+    TempDir dir;
+    QoUtilsLib::FileReplacement probe(dir.Path("probe"));
+    ASSERT_TRUE(probe.Open()) << probe.Error();
+    const bool unnamed = probe.IsUnnamed();
+    probe.Discard();
+    if (!unnamed)
+        GTEST_SKIP() << "the file system of " << dir.Folder() << " has no files without a name";
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing a file" : "a new file");
+        const std::string path = dir.Path("settings.txt");
+        ::unlink(path.c_str());
+        if (earlier)
+            WriteFile(path, "A\told\n");
+        const Strings before = dir.Entries();
+        FileOutputStream stream(path);
+        ASSERT_TRUE(stream.Open().IsOK());
+        ASSERT_TRUE(stream.Write("A", "new").IsOK());
+        EXPECT_EQ(dir.Entries(), before);
+        ASSERT_TRUE(stream.Close().IsOK());
+        EXPECT_EQ(dir.Entries(), Strings{"settings.txt"});
+        EXPECT_EQ(ReadFile(path), "A\tnew\n");
+    }
+}
+
+// Renaming over a FIFO or a device would put a regular file in its place.
+TEST(SettingsFile, FifosAndDevicesAreWrittenThroughAsTheyAre) {
+    TempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        FileOutputStream unread(fifo);
+        const QoUtilsLib::Result opened = unread.Open();
+        EXPECT_EQ(opened.GetCode(), LxResultCode::CANNOT_OPEN_FILE);
+        EXPECT_EQ(Message(opened), "Cannot create settings file '" + fifo + "': no process reads the FIFO");
+    }
+    std::string read;
+    std::thread reader([&] { read = ReadFile(fifo); });
+    // The reader has the FIFO open once a writer can open it without waiting.
+    int writer = -1;
+    for (int attempt = 0; attempt < 1000 && writer < 0; ++attempt) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FileOutputStream throughFifo(fifo);
+    EXPECT_TRUE(WriteRecords(throughFifo, {{"A", "1"}}).IsOK());
+    if (writer >= 0)
+        ::close(writer);
+    reader.join();
+    EXPECT_EQ(read, "A\t1\n");
+    EXPECT_EQ(LxTest::FileType(fifo), S_IFIFO);
+
+    const std::string device = dir.NullDevice();
+    if (device.empty())
+        GTEST_SKIP() << "no device nodes can be made here";
+    FileOutputStream throughDevice(device);
+    EXPECT_TRUE(WriteRecords(throughDevice, {{"A", "1"}}).IsOK());
+    EXPECT_EQ(LxTest::FileType(device), S_IFCHR);
+    EXPECT_EQ(dir.Entries(), (Strings{"fifo", "null"}));
+}
+
 TEST(SettingsFile, ALinkedTargetIsReplacedWhereTheLinkPoints) {
     TempDir dir;
-    const std::string real = dir.File("real.txt"), link = dir.File("link.txt");
+    const std::string real = dir.Path("real.txt"), link = dir.Path("link.txt");
     WriteFile(real, "A\told\n");
     ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
     FileOutputStream stream(link);
@@ -392,7 +455,7 @@ TEST(SettingsFile, ADeviceRestoredFromAFileIsTheDeviceSaved) {
     saved.Set("Text", "tab\there\\");
     saved.Set("Mode", "On");
     TempDir dir;
-    const std::string path = dir.File("camera.settings");
+    const std::string path = dir.Path("camera.settings");
     FileOutputStream output(path);
     ASSERT_TRUE(LxGenICamLib::Persistence(saved.Map()).Save(&output, 0).IsOK());
 

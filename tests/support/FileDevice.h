@@ -148,13 +148,15 @@ private:
                 if (reading) {
                     uint64_t count =
                         offset >= file.data.size() ? 0 : std::min(length, file.data.size() - offset);
-                    std::memcpy(window, file.data.data() + offset, count);
+                    if (count > 0)  // an empty file has no data to point at
+                        std::memcpy(window, file.data.data() + offset, count);
                     return Finish(kSuccess, static_cast<uint32_t>(count) + claimsExtra);
                 }
                 uint64_t count = offset >= file.capacity ? 0 : std::min(length, file.capacity - offset);
                 if (file.data.size() < offset + count)
                     file.data.resize(offset + count);
-                std::memcpy(file.data.data() + offset, window, count);
+                if (count > 0)
+                    std::memcpy(file.data.data() + offset, window, count);
                 return Finish(kSuccess, static_cast<uint32_t>(count) + claimsExtra);
             }
             default:

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,20 @@ public:
             close(m_in);
         m_in = -1;
     }
-    // Reads standard output until it holds the text or the tool closes it; true when it does.
-    bool WaitForOutput(const std::string& text) {
+    // Reads standard output until it holds the text or the tool closes it, or until the time-out
+    // (milliseconds, -1: none) has passed; true when it holds the text.
+    bool WaitForOutput(const std::string& text, int timeoutMs = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (m_run.out.find(text) == std::string::npos) {
-            if (!Pump())
+            int wait = -1;
+            if (timeoutMs >= 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0)
+                    return false;
+                wait = static_cast<int>(left.count());
+            }
+            if (!Pump(wait))
                 return false;
         }
         return true;
@@ -99,10 +110,11 @@ public:
     }
 
 private:
-    // Reads what is there on either pipe; false once both are closed.
-    bool Pump() {
+    // Reads what is there on either pipe; false once both are closed, or when nothing came
+    // within the wait (milliseconds, -1: none).
+    bool Pump(int waitMs = -1) {
         pollfd fds[2] = {{m_fds[0], POLLIN, 0}, {m_fds[1], POLLIN, 0}};
-        if ((m_fds[0] < 0 && m_fds[1] < 0) || poll(fds, 2, -1) <= 0)
+        if ((m_fds[0] < 0 && m_fds[1] < 0) || poll(fds, 2, waitMs) <= 0)
             return false;
         std::string* sinks[2] = {&m_run.out, &m_run.err};
         for (int i = 0; i < 2; ++i) {

@@ -1,11 +1,11 @@
 // lxgenicam run [FILE]: several commands on one device, one per line.
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "QoUtilsLib/LineReader.h"
 
 namespace LxTool {
 namespace {
@@ -44,15 +44,27 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
 int RunScript(Session& session, const std::vector<std::string>& args) {
     if (args.size() > 1)
         return UsageError("run", "expected at most one file name");
-    std::ifstream file;
-    if (!args.empty() && args[0] != "-") {
-        file.open(args[0]);
-        if (!file)
-            return Failure("cannot read " + args[0]);
-    }
-    std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+    // Bounded, and only a regular file or standard input: a script without end (/dev/zero) or a
+    // FIFO without a writer ends in an error instead of running for ever.
+    QoUtilsLib::LineReader in;
+    const bool fromFile = !args.empty() && args[0] != "-";
+    const std::string source = fromFile ? args[0] : "standard input";
+    if (!fromFile)
+        in.OpenStandardInput();
+    else if (!in.Open(source))
+        return Failure("cannot read " + source + ": " + in.Error());
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (;;) {
+        const QoUtilsLib::LineReader::Status status = in.Next(line);
+        if (status == QoUtilsLib::LineReader::Status::End)
+            break;
+        const uint64_t number = in.LineNumber();
+        if (status == QoUtilsLib::LineReader::Status::Failed)
+            return Failure("cannot read " + source + " after line " + std::to_string(number) + ": " +
+                           in.Error());
+        if (status == QoUtilsLib::LineReader::Status::TooLong)
+            return Failure("line " + std::to_string(number) + ": longer than " +
+                           std::to_string(QoUtilsLib::LineReader::kDefaultMaxLineLength) + " bytes");
         std::vector<std::string> words;
         if (!SplitWords(line, words))
             return Failure("line " + std::to_string(number) + ": a quote is not closed");
@@ -61,9 +73,11 @@ int RunScript(Session& session, const std::vector<std::string>& args) {
         const Command* command = FindCommand(words[0]);
         if (!command || command->run == RunScript)
             return Failure("line " + std::to_string(number) + ": unknown command '" + words[0] + "'");
-        const int status = command->run(session, std::vector<std::string>(words.begin() + 1, words.end()));
-        if (status != 0)
-            return status;
+        const int exitCode = command->run(session, std::vector<std::string>(words.begin() + 1, words.end()));
+        // A script on the other end of a pipe reads each answer before it sends the next command.
+        std::cout.flush();
+        if (exitCode != 0)
+            return exitCode;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // lxgenicam save FILE, load FILE: the device's settings in a settings file.
 #include <iostream>
+#include <iterator>
 #include <list>
 #include <string>
 
@@ -8,6 +9,41 @@
 
 namespace LxTool {
 namespace {
+
+// Reads a settings file for a load and puts the number of its line before each problem the load
+// reports with a record, so that a refused line can be found in the file.
+class NumberedSettingsFile : public LxGenICamLib::IInputStream {
+public:
+    NumberedSettingsFile(const std::string& path, std::list<std::string>& problems)
+        : m_file(path), m_problems(problems) {}
+
+    QoUtilsLib::Result Open() override { return m_file.Open(); }
+    QoUtilsLib::Result Close() override {
+        Number();
+        return m_file.Close();
+    }
+    QoUtilsLib::Result Read(std::string& name, std::string& value) override {
+        // What was reported since the last read belongs to the record that read gave.
+        Number();
+        QoUtilsLib::Result result = m_file.Read(name, value);
+        m_line = result.IsOK() ? m_file.GetLineNumber() : 0;
+        return result;
+    }
+
+private:
+    void Number() {
+        auto problem = m_problems.begin();
+        std::advance(problem, m_numbered);
+        for (; problem != m_problems.end() && m_line != 0; ++problem)
+            *problem = "line " + std::to_string(m_line) + ": " + *problem;
+        m_numbered = m_problems.size();
+    }
+
+    LxGenICamLib::FileInputStream m_file;
+    std::list<std::string>& m_problems;
+    size_t m_numbered = 0;
+    uint64_t m_line = 0;
+};
 
 // Runs a save or a load on the device's node map, prints the features it could not handle, and
 // gives the exit code: 1 when the operation failed, or when it left problems that count as failure.
@@ -20,7 +56,7 @@ int RunPersistence(Session& session, const char* problemKind, bool problemsFail,
     LxGenICamLib::Persistence persistence(device->NodeMap());
     std::list<std::string> problems;
     persistence.SetErrorList(&problems);
-    const QoUtilsLib::Result result = operation(persistence);
+    const QoUtilsLib::Result result = operation(persistence, problems);
     for (const std::string& problem : problems)
         std::cerr << "lxgenicam: " << problemKind << ": " << problem << '\n';
     if (!result.IsOK())
@@ -48,9 +84,11 @@ int RunSave(Session& session, const std::vector<std::string>& args) {
     }
     if (path.empty())
         return UsageError("save", "expected a file name");
-    // Features that cannot be read are common on real devices and do not spoil the rest.
+    // Features the description does not let be read (not available, a value that is no entry)
+    // are common on real devices: they are left out and listed, and the save succeeds. A read
+    // that the device fails makes the save fail and leaves the earlier file as it was.
     return RunPersistence(session, "not saved", false, "cannot save to " + path,
-                          [&](LxGenICamLib::Persistence& persistence) {
+                          [&](LxGenICamLib::Persistence& persistence, std::list<std::string>&) {
                               LxGenICamLib::FileOutputStream stream(path);
                               return persistence.Save(&stream, mode);
                           });
@@ -61,8 +99,8 @@ int RunLoad(Session& session, const std::vector<std::string>& args) {
         return UsageError("load", "expected one file name");
     // A restore that leaves features as they were has not done its job.
     return RunPersistence(session, "not restored", true, "cannot load " + args[0],
-                          [&](LxGenICamLib::Persistence& persistence) {
-                              LxGenICamLib::FileInputStream stream(args[0]);
+                          [&](LxGenICamLib::Persistence& persistence, std::list<std::string>& problems) {
+                              NumberedSettingsFile stream(args[0], problems);
                               return persistence.Load(&stream);
                           });
 }

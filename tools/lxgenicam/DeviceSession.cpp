@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "LxGev.h"
+#include "SerialDevice.h"
 #include "SoftwareCamera.h"
 
 namespace LxTool {
@@ -192,6 +193,12 @@ Device* Session::OpenDevice() {
     if (m_tried)
         return m_device && m_device->Usable() ? m_device.get() : nullptr;
     m_tried = true;
+    if (!m_options.serial.empty()) {
+        auto device = std::make_unique<SerialDevice>();
+        if (device->Open(m_options.serial))
+            m_device = std::move(device);
+        return m_device.get();
+    }
     if (!m_options.gev.empty()) {
         auto device = std::make_unique<GevDevice>();
         if (!device->Open(m_options.gev))

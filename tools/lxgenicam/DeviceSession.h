@@ -15,6 +15,7 @@ struct DeviceOptions {
     std::string xml;     // --xml FILE|URL: a description over a memory device
     std::string memory;  // --memory FILE: the memory device's register image, from address 0
     std::string gev;     // --gev ADDRESS: a GigE Vision device
+    std::string serial;  // --serial PATH[:BAUD]: a Camera Link camera on a serial port
 };
 
 // Device memory for descriptions opened without a camera: an optional image from address 0 on,

@@ -36,7 +36,7 @@ const std::vector<Command>& Commands() {
          RunFiles},
         {"file", "get NAME LOCAL | put LOCAL NAME",
          "copy a file from the device into LOCAL, or LOCAL onto the device",
-         "  A copy that fails leaves no local file behind. The progress shows on a terminal.\n", RunFile},
+         "  A copy that fails leaves LOCAL as it was. The progress shows on a terminal.\n", RunFile},
         {"discover", "[--address ADDRESS | --interface NAME] [--timeout MS]",
          "list GigE Vision devices: by broadcast on every interface, on one, or asking one address",
          "  --address ADDRESS  ask only the device at that address\n"
@@ -71,6 +71,9 @@ const char kGlobalOptions[] =
     "                   local:NAME;ADDRESS;LENGTH) over a memory device whose registers read 0\n"
     "  --memory FILE    with --xml: the memory device's register image, from address 0\n"
     "  --gev ADDRESS    a GigE Vision device\n"
+    "  --serial PATH[:BAUD]\n"
+    "                   a Camera Link camera on a serial port (raw, 8N1; 9600 baud without BAUD),\n"
+    "                   with the first description it lists\n"
     "Without one, the commands use the built-in software camera (see 'demo').\n";
 
 void PrintCommandUsage(std::ostream& out, const Command& command) {
@@ -115,6 +118,7 @@ int Dispatch(const std::vector<std::string>& args) {
         std::string* value = option == "--xml"      ? &options.xml
                              : option == "--memory" ? &options.memory
                              : option == "--gev"    ? &options.gev
+                             : option == "--serial" ? &options.serial
                                                     : nullptr;
         if (option == "--version") {
             ++next;
@@ -131,6 +135,8 @@ int Dispatch(const std::vector<std::string>& args) {
         return WrongUse("--memory needs --xml");
     if (!options.xml.empty() && !options.gev.empty())
         return WrongUse("give either --xml or --gev, not both");
+    if (!options.serial.empty() && (!options.xml.empty() || !options.gev.empty()))
+        return WrongUse("give only one of --xml, --gev and --serial");
     Session session(options);
     if (next == args.size())
         return RunVersion(session, {});

@@ -1,5 +1,7 @@
 #include "LxGenParameterArrayCL.h"
 
+#include <utility>
+
 #include "GenParameterArrayCL.h"
 #include "GenParameterArrayManager.h"
 #include "GenParameterInternal.h"
@@ -21,6 +23,16 @@ LxResult LogStaticFailure(int line, const char* function, const char* format, co
     return LxResult(LxResultCode::GENAPI_EXCEPTION);
 }
 
+// Runs an operation on the port; a failure is logged and returned as GENAPI_EXCEPTION with
+// "<what>, GenApi exception: <description>".
+template <class Body>
+LxResult OnPort(int line, const char* function, const char* what, Body&& body) {
+    return RunGuarded(std::forward<Body>(body), [&](const char* e) {
+        return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, line, function, "%s, GenApi exception: %s",
+                          what, e);
+    });
+}
+
 void Fill(LxStringList& list, const GenICam::gcstring_vector& items) {
     for (const GenICam::gcstring& item : items)
         list.Add(LxString(item.c_str()));
@@ -38,12 +50,8 @@ GenParameterArrayCL* LxGenParameterArrayCL::Internal() const {
 
 LxResult LxGenParameterArrayCL::Connect(const LxString& portId, const LxString& deviceId) {
     GenParameterArrayCL& state = *Internal();
-    const LxResult result = RunGuarded([&] { state.port->Connect(portId.GetAscii(), deviceId.GetAscii()); },
-                                       [](const char* e) {
-                                           return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
-                                                             "LxGenParameterArrayCL::Connect",
-                                                             "Connect failed, GenApi exception: %s", e);
-                                       });
+    const LxResult result = OnPort(__LINE__, "LxGenParameterArrayCL::Connect", "Connect failed",
+                                   [&] { state.port->Connect(portId.GetAscii(), deviceId.GetAscii()); });
     if (!result.IsOK())
         return result;
     state.portID = portId.str();
@@ -53,16 +61,11 @@ LxResult LxGenParameterArrayCL::Connect(const LxString& portId, const LxString& 
 
 LxResult LxGenParameterArrayCL::Build(const LxString& xmlId) {
     GenParameterArrayCL& state = *Internal();
-    const LxResult result = RunGuarded(
-        [&] {
-            GenICam::gcstring xml = state.port->GetXML(xmlId.GetAscii(), true);
-            state.LoadNodeMap(xml);
-            LxGenICamLib::GenParameterArrayManager::Build(this, state.nodeMapRef->_Ptr, state.port.get());
-        },
-        [](const char* e) {
-            return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__, "LxGenParameterArrayCL::Build",
-                              "Build failed, GenApi exception: %s", e);
-        });
+    const LxResult result = OnPort(__LINE__, "LxGenParameterArrayCL::Build", "Build failed", [&] {
+        GenICam::gcstring xml = state.port->GetXML(xmlId.GetAscii(), true);
+        state.LoadNodeMap(xml);
+        LxGenICamLib::GenParameterArrayManager::Build(this, state.nodeMapRef->_Ptr, state.port.get());
+    });
     if (!result.IsOK())
         return result;
     state.xmlID = xmlId.str();
@@ -84,13 +87,8 @@ LxString LxGenParameterArrayCL::GetXMLID() const {
 LxResult LxGenParameterArrayCL::GetXMLIDs(LxStringList& list) {
     list.Clear();
     GenICam::gcstring_vector ids;
-    const LxResult result =
-        RunGuarded([&] { Internal()->port->GetXMLIDs(ids); },
-                   [](const char* e) {
-                       return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
-                                         "LxGenParameterArrayCL::GetXMLIDs",
-                                         "Unable to get XML IDs, GenApi exception: %s", e);
-                   });
+    const LxResult result = OnPort(__LINE__, "LxGenParameterArrayCL::GetXMLIDs", "Unable to get XML IDs",
+                                   [&] { Internal()->port->GetXMLIDs(ids); });
     if (!result.IsOK())
         return result;
     Fill(list, ids);
@@ -98,21 +96,23 @@ LxResult LxGenParameterArrayCL::GetXMLIDs(LxStringList& list) {
 }
 
 LxResult LxGenParameterArrayCL::GetSerialTimeout(uint32_t& value) const {
-    return RunGuarded([&] { value = Internal()->port->GetSerialTimeOut(); },
-                      [](const char* e) {
-                          return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
-                                            "LxGenParameterArrayCL::GetSerialTimeout",
-                                            "Unable to get serial timeout, GenApi exception: %s", e);
-                      });
+    return OnPort(__LINE__, "LxGenParameterArrayCL::GetSerialTimeout", "Unable to get serial timeout",
+                  [&] { value = Internal()->port->GetSerialTimeOut(); });
 }
 
 LxResult LxGenParameterArrayCL::SetSerialTimeout(uint32_t value) {
-    return RunGuarded([&] { Internal()->port->SetSerialTimeOut(value); },
-                      [](const char* e) {
-                          return LogFailure(LxResultCode::GENAPI_EXCEPTION, kFile, __LINE__,
-                                            "LxGenParameterArrayCL::SetSerialTimeout",
-                                            "Unable to set serial timeout, GenApi exception: %s", e);
-                      });
+    return OnPort(__LINE__, "LxGenParameterArrayCL::SetSerialTimeout", "Unable to set serial timeout",
+                  [&] { Internal()->port->SetSerialTimeOut(value); });
+}
+
+LxResult LxGenParameterArrayCL::GetRequestTimeLimit(uint32_t& value) const {
+    return OnPort(__LINE__, "LxGenParameterArrayCL::GetRequestTimeLimit", "Unable to get request time limit",
+                  [&] { value = Internal()->port->GetRequestTimeLimit(); });
+}
+
+LxResult LxGenParameterArrayCL::SetRequestTimeLimit(uint32_t value) {
+    return OnPort(__LINE__, "LxGenParameterArrayCL::SetRequestTimeLimit", "Unable to set request time limit",
+                  [&] { Internal()->port->SetRequestTimeLimit(value); });
 }
 
 void LxGenParameterArrayCL::GetPortIDs(LxStringList& list) {

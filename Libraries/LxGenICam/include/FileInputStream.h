@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "IInputStream.h"
+#include "QoUtilsLib/LineReader.h"
 
 namespace LxGenICamLib {
 
@@ -24,39 +24,39 @@ class FileInputStream : public IInputStream {
 public:
     // Longest line accepted, in bytes of the file: far above any value a device holds (a register
     // of a few megabytes, written as hexadecimal text), and a bound on the memory a read takes.
-    static constexpr size_t kDefaultMaxLineLength = 16u << 20;
+    static constexpr size_t kDefaultMaxLineLength = QoUtilsLib::LineReader::kDefaultMaxLineLength;
+    // Largest file read: far above the settings of any device.
+    static constexpr uint64_t kDefaultMaxSize = QoUtilsLib::LineReader::kDefaultMaxSize;
     static constexpr size_t kMaxProblems = 100;
 
-    explicit FileInputStream(std::string path, size_t maxLineLength = kDefaultMaxLineLength);
+    explicit FileInputStream(std::string path, size_t maxLineLength = kDefaultMaxLineLength,
+                             uint64_t maxSize = kDefaultMaxSize);
     ~FileInputStream() override;
     FileInputStream(const FileInputStream&) = delete;
     FileInputStream& operator=(const FileInputStream&) = delete;
 
-    // CANNOT_OPEN_FILE when the file cannot be opened; STATE_ERROR when already open.
+    // CANNOT_OPEN_FILE when the file cannot be opened or is not a regular file; STATE_ERROR when
+    // already open.
     QoUtilsLib::Result Open() override;
     // OK when every line was read; else the first problem (CANNOT_OPEN_FILE). STATE_ERROR when
     // not open.
     QoUtilsLib::Result Close() override;
     // The next record; NOT_FOUND after the last one, CANNOT_OPEN_FILE when the file cannot be read
-    // further, STATE_ERROR when not open.
+    // further or is larger than the size limit, STATE_ERROR when not open.
     QoUtilsLib::Result Read(std::string& name, std::string& value) override;
 
     const std::string& GetPath() const { return m_path; }
+    // The line of the file the last record came from, from 1.
+    uint64_t GetLineNumber() const { return m_reader.LineNumber(); }
     // "line N: what is wrong", one entry per line that was skipped, since the last Open.
     const std::vector<std::string>& GetProblems() const { return m_problems; }
 
 private:
-    enum class LineStatus { Line, TooLong, End, Failed };
-    LineStatus NextLine();
     void Problem(const std::string& text);
 
     std::string m_path;
     size_t m_maxLineLength;
-    std::FILE* m_file = nullptr;
-    std::vector<char> m_buffer;
-    size_t m_position = 0;
-    size_t m_end = 0;
-    uint64_t m_lineNumber = 0;
+    QoUtilsLib::LineReader m_reader;
     std::string m_line;
     std::vector<std::string> m_problems;
     uint64_t m_problemCount = 0;

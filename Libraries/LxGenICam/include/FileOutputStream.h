@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "IOutputStream.h"
+#include "QoUtilsLib/FileReplacement.h"
 
 namespace LxGenICamLib {
 
@@ -12,10 +12,12 @@ namespace LxGenICamLib {
 // control bytes, for bytes that are not UTF-8 and for U+FEFF, so the file stays text
 // (FileInputStream reads it back).
 //
-// Open creates a temporary file beside the target; Close makes it complete on disk and renames it
-// over the target, or over the file a symbolic link points to, so the link stays. A save that
-// fails at any point (a record that cannot be written, a full disk, a Close that is never called)
-// removes the temporary file and leaves the target as it was.
+// The file replaces the target as a whole at Close (QoUtilsLib::FileReplacement): until then the
+// records go to a file without a name beside the target, and a save that fails at any point (a
+// record that cannot be written, a full disk, a Close that is never called) leaves the target as
+// it was, and so does a save that Persistence abandons because it could not read the device. A
+// symbolic link stays and the file it points to is replaced; a FIFO or a device given
+// as the target is written through as it is.
 class FileOutputStream : public IOutputStream {
 public:
     explicit FileOutputStream(std::string path);
@@ -23,7 +25,7 @@ public:
     FileOutputStream(const FileOutputStream&) = delete;
     FileOutputStream& operator=(const FileOutputStream&) = delete;
 
-    // CANNOT_OPEN_FILE when the temporary file cannot be made; STATE_ERROR when already open.
+    // CANNOT_OPEN_FILE when the new file cannot be made; STATE_ERROR when already open.
     QoUtilsLib::Result Open() override;
     // OK once the target holds every record; else the first failure (GENERIC_ERROR), and the
     // target is untouched. STATE_ERROR when not open.
@@ -31,17 +33,14 @@ public:
     // GENERIC_ERROR when the record could not be written (the save then fails at Close);
     // STATE_ERROR when not open.
     QoUtilsLib::Result Write(const std::string& name, const std::string& value) override;
+    // The records are dropped at Close, which fails with the reason; the target stays as it was.
+    void Abandon(const std::string& reason) override;
 
     const std::string& GetPath() const { return m_path; }
 
 private:
-    void Discard();
-    void Fail(const char* what, int error);
-
     std::string m_path;
-    std::string m_targetPath;  // m_path, or where it links to
-    std::string m_temporaryPath;
-    std::FILE* m_file = nullptr;
+    QoUtilsLib::FileReplacement m_file;
     std::string m_line;
     QoUtilsLib::Result m_failure;
 };

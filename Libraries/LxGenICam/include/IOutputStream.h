@@ -18,6 +18,11 @@ public:
     // One record. The save does not look at the result: a stream that cannot keep a record
     // should remember that and fail its Close.
     virtual QoUtilsLib::Result Write(const std::string& name, const std::string& value) = 0;
+    // Called before Close when the records are not the device's settings: features the save
+    // should hold could not be read (the reason says why). A stream that replaces something, a
+    // settings file, should keep what it held and fail its Close; one that only collects records
+    // may keep them for its caller to judge, as this default does.
+    virtual void Abandon(const std::string& reason) { (void)reason; }
 
     virtual ~IOutputStream() = default;
 };

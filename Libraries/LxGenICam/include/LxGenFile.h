@@ -35,14 +35,19 @@ public:
     // GENERIC_ERROR when the device refuses to close; the file then stays open.
     LxResult Close();
     // Up to length bytes at the position, which moves on by count. A count below the length is
-    // no error: the end of the file, or a device that took or gave less (GetStatus tells).
+    // no error: the end of the file, or a device that took or gave less (GetStatus tells). A
+    // device that claims more than it was asked is a fault (GENERIC_ERROR).
     LxResult Read(void* buffer, int64_t length, int64_t& count);
     LxResult Write(const void* buffer, int64_t length, int64_t& count);
-    // Copies the rest of the device file into the local file, replacing it. When the copy fails
-    // the local file is removed, so that no cut copy is left looking whole.
+    // Copies the rest of the device file into the local file, which the copy replaces only once
+    // it is complete: a copy that fails leaves the local file as it was (a FIFO or a device given
+    // as the local file is written through). The copy ends at the device's FileSize when it tells
+    // one, else at the first read that gives nothing; a device that ends the file before its
+    // size, claims more bytes than were asked, or tells a size its offsets cannot reach fails the
+    // copy (GENERIC_ERROR).
     LxResult ReadTo(const LxString& path);
     // Copies the local file into the device file at the position; WRITE_INCOMPLETE when the
-    // device takes fewer bytes than it was given.
+    // device takes fewer bytes than it was given, GENERIC_ERROR when it claims to take more.
     LxResult WriteFrom(const LxString& path);
     // The symbol of the device's file operation status ("Success", ...); set only on OK.
     LxResult GetStatus(LxString& status);

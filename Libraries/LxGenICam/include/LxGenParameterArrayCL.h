@@ -31,9 +31,14 @@ public:
     LxString GetXMLID() const;
     LxResult GetXMLIDs(LxStringList& list);
 
-    // The time the device has to answer one command; 500 until set.
+    // The time the device has to answer one command, besides the time the bytes take on the line;
+    // 500 until set.
     LxResult GetSerialTimeout(uint32_t& value) const;
     LxResult SetSerialTimeout(uint32_t value);
+    // The longest one command may take in all, however often the device asks to wait; 30000
+    // until set, and more than 0.
+    LxResult GetRequestTimeLimit(uint32_t& value) const;
+    LxResult SetRequestTimeLimit(uint32_t value);
 
     // The serial ports of this machine; the list is emptied first.
     static void GetPortIDs(LxStringList& list);

@@ -15,6 +15,10 @@ struct INodeMap;
 struct IValue;
 }  // namespace GenApi
 
+namespace GenICam {
+class GenericException;
+}
+
 namespace QoUtilsLib {
 class Logger;
 }
@@ -28,7 +32,9 @@ namespace LxGenICamLib {
 // every feature that is streamable, implemented, readable and writable, not a command and not on
 // the black list; a feature under selectors once for every combination of their values, named
 // like "Gain[GainSelector:DigitalAll]". The selectors come last, with the values they had before
-// the save. Load writes every record back in stream order, setting the selectors a record names
+// the save. Values are the node map's texts, except floats, which are written with every digit
+// (the shortest text that reads back as the same double), so that a load puts back exactly what
+// was saved. Load writes every record back in stream order, setting the selectors a record names
 // first. Problems with single features are reported (log and error list) and never stop either
 // walk. Both are framed by the device's commands DeviceRegistersStreamingStart and
 // DeviceRegistersStreamingEnd when it has them.
@@ -49,7 +55,10 @@ public:
 
     // Mode 0 to 3 picks which black-list entries apply (bit `mode` of each entry's mask); any
     // other mode applies every entry. The result is that of the stream's Open or Close, or OK:
-    // problems with features are reported, not returned.
+    // problems with features are reported, not returned. A feature the description refuses to
+    // read (not available, a value that is no entry) is left out; when a read fails otherwise
+    // (the device does not answer), or the walk breaks off, the stream is told by Abandon before
+    // its Close, so that a settings file keeps what it held.
     QoUtilsLib::Result Save(IOutputStream* stream, int mode);
     // The result is that of the stream's Open or Close, or OK.
     QoUtilsLib::Result Load(IInputStream* stream);
@@ -89,9 +98,16 @@ protected:
 
 private:
     struct Walk;
+    // Reports a feature that could not be saved; one the device failed to give spoils the save.
+    void ReportFeatureFailure(const GenICam::GenericException& e);
+    void Unsaved(const char* what);
     void SaveFeature(IOutputStream* stream, GenApi::IValue* feature, int mode, Walk& walk);
     void SaveDeferredSelectors(IOutputStream* stream, Walk& walk);
     QoUtilsLib::Result InvalidArgument(int line, const char* function, const char* what);
+
+    // Of the save under way: how many features it should hold are missing, and why the first is.
+    size_t m_unsavedCount = 0;
+    std::string m_firstUnsaved;
 };
 
 }  // namespace LxGenICamLib

@@ -1,8 +1,5 @@
 #include "FileInputStream.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -11,36 +8,18 @@
 
 namespace LxGenICamLib {
 
-namespace {
-const size_t kChunkSize = 64 * 1024;
-}
+FileInputStream::FileInputStream(std::string path, size_t maxLineLength, uint64_t maxSize)
+    : m_path(std::move(path)), m_maxLineLength(maxLineLength), m_reader(maxLineLength, maxSize) {}
 
-FileInputStream::FileInputStream(std::string path, size_t maxLineLength)
-    : m_path(std::move(path)), m_maxLineLength(maxLineLength) {}
-
-FileInputStream::~FileInputStream() {
-    if (m_file)
-        std::fclose(m_file);
-}
+FileInputStream::~FileInputStream() = default;
 
 QoUtilsLib::Result FileInputStream::Open() {
-    if (m_file)
+    if (m_reader.IsOpen())
         return QoUtilsLib::Result(LxResultCode::STATE_ERROR, "Settings file '%s' is already open",
                                   m_path.c_str());
-    m_file = std::fopen(m_path.c_str(), "rbe");
-    if (!m_file)
+    if (!m_reader.Open(m_path))
         return QoUtilsLib::Result(LxResultCode::CANNOT_OPEN_FILE, "Cannot open settings file '%s': %s",
-                                  m_path.c_str(), std::strerror(errno));
-    struct stat status;
-    if (::fstat(::fileno(m_file), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        return QoUtilsLib::Result(LxResultCode::CANNOT_OPEN_FILE, "Cannot open settings file '%s': %s",
-                                  m_path.c_str(), std::strerror(EISDIR));
-    }
-    m_buffer.resize(kChunkSize);
-    m_position = m_end = 0;
-    m_lineNumber = 0;
+                                  m_path.c_str(), m_reader.Error().c_str());
     m_problems.clear();
     m_problemCount = 0;
     m_readFailure = QoUtilsLib::Result();
@@ -48,14 +27,12 @@ QoUtilsLib::Result FileInputStream::Open() {
 }
 
 QoUtilsLib::Result FileInputStream::Close() {
-    if (!m_file)
+    if (!m_reader.IsOpen())
         return QoUtilsLib::Result(LxResultCode::STATE_ERROR, "Settings file '%s' is not open",
                                   m_path.c_str());
-    std::fclose(m_file);
-    m_file = nullptr;
+    m_reader.Close();
     // An over-long line may have left a big buffer behind.
     std::string().swap(m_line);
-    std::vector<char>().swap(m_buffer);
     if (!m_readFailure.IsOK())
         return m_readFailure;
     if (m_problemCount == 0)
@@ -69,76 +46,35 @@ QoUtilsLib::Result FileInputStream::Close() {
 void FileInputStream::Problem(const std::string& text) {
     ++m_problemCount;
     if (m_problems.size() < kMaxProblems)
-        m_problems.push_back("line " + std::to_string(m_lineNumber) + ": " + text);
-}
-
-FileInputStream::LineStatus FileInputStream::NextLine() {
-    m_line.clear();
-    bool tooLong = false;
-    bool started = false;
-    for (;;) {
-        if (m_position == m_end) {
-            const size_t got = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
-            if (got == 0) {
-                if (std::ferror(m_file)) {
-                    m_readFailure.Set(LxResultCode::CANNOT_OPEN_FILE,
-                                      "Cannot read settings file '%s' after line %llu: %s", m_path.c_str(),
-                                      static_cast<unsigned long long>(m_lineNumber), std::strerror(errno));
-                    return LineStatus::Failed;
-                }
-                if (!started)
-                    return LineStatus::End;
-                ++m_lineNumber;
-                return tooLong ? LineStatus::TooLong : LineStatus::Line;
-            }
-            m_position = 0;
-            m_end = got;
-        }
-        started = true;
-        const char* start = m_buffer.data() + m_position;
-        const size_t available = m_end - m_position;
-        const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
-        const size_t segment = lineFeed ? static_cast<size_t>(lineFeed - start) : available;
-        // Past the limit the rest of the line is only scanned for its end, never kept.
-        if (!tooLong) {
-            if (segment > m_maxLineLength - m_line.size()) {
-                tooLong = true;
-                std::string().swap(m_line);
-            } else {
-                m_line.append(start, segment);
-            }
-        }
-        m_position += segment;
-        if (lineFeed) {
-            ++m_position;
-            ++m_lineNumber;
-            return tooLong ? LineStatus::TooLong : LineStatus::Line;
-        }
-    }
+        m_problems.push_back("line " + std::to_string(m_reader.LineNumber()) + ": " + text);
 }
 
 QoUtilsLib::Result FileInputStream::Read(std::string& name, std::string& value) {
-    if (!m_file)
+    if (!m_reader.IsOpen())
         return QoUtilsLib::Result(LxResultCode::STATE_ERROR, "Settings file '%s' is not open",
                                   m_path.c_str());
     if (!m_readFailure.IsOK())
         return m_readFailure;
     std::string reason;
     for (;;) {
-        switch (NextLine()) {
-            case LineStatus::End:
+        switch (m_reader.Next(m_line)) {
+            case QoUtilsLib::LineReader::Status::End:
                 return QoUtilsLib::Result(LxResultCode::NOT_FOUND);
-            case LineStatus::Failed:
+            case QoUtilsLib::LineReader::Status::Failed:
+                m_readFailure.Set(LxResultCode::CANNOT_OPEN_FILE,
+                                  "Cannot read settings file '%s' after line %llu: %s", m_path.c_str(),
+                                  static_cast<unsigned long long>(m_reader.LineNumber()),
+                                  m_reader.Error().c_str());
                 return m_readFailure;
-            case LineStatus::TooLong:
+            case QoUtilsLib::LineReader::Status::TooLong:
                 Problem("longer than " + std::to_string(m_maxLineLength) + " bytes");
                 continue;
-            case LineStatus::Line:
+            case QoUtilsLib::LineReader::Status::Line:
                 break;
         }
         const char* text = m_line.data();
         size_t length = m_line.size();
-        if (m_lineNumber == 1 && length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        if (m_reader.LineNumber() == 1 && length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
             text += 3;
             length -= 3;
         }

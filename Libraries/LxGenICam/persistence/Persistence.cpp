@@ -19,6 +19,7 @@
 #include "PersistenceLog.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Thread.h"
+#include "ValueText.h"
 
 namespace LxGenICamLib {
 
@@ -147,6 +148,18 @@ size_t CharacterBoundary(const char* text, size_t length, size_t limit) {
     return cut;
 }
 
+// Whether the node map refused the operation for what the description says (a feature or an
+// entry not available, a value that is no entry or out of range) rather than because the device
+// did not answer. The first kind leaves a feature out of a save; the second spoils the save.
+bool IsRefusalOfTheDescription(const GenICam::GenericException& e) {
+    return dynamic_cast<const GenICam::AccessException*>(&e) ||
+           dynamic_cast<const GenICam::OutOfRangeException*>(&e) ||
+           dynamic_cast<const GenICam::InvalidArgumentException*>(&e) ||
+           dynamic_cast<const GenICam::LogicalErrorException*>(&e) ||
+           dynamic_cast<const GenICam::PropertyException*>(&e) ||
+           dynamic_cast<const GenICam::DynamicCastException*>(&e);
+}
+
 }  // namespace
 
 size_t PersistenceLogLength(const std::string& text) {
@@ -227,6 +240,17 @@ void Persistence::ReportError(const char* format, ...) {
         errorList->push_back(message);
 }
 
+void Persistence::ReportFeatureFailure(const GenICam::GenericException& e) {
+    ReportError("GenApi exception: %s", e.GetDescription());
+    if (!IsRefusalOfTheDescription(e))
+        Unsaved(e.GetDescription());
+}
+
+void Persistence::Unsaved(const char* what) {
+    if (m_unsavedCount++ == 0)
+        m_firstUnsaved = what;
+}
+
 void Persistence::StartStreaming() {
     try {
         if (auto* command =
@@ -265,6 +289,8 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
         return opened;
     StartStreaming();
 
+    m_unsavedCount = 0;
+    m_firstUnsaved.clear();
     Walk walk;
     try {
         GenApi::node_vector nodes;
@@ -281,7 +307,9 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
 
         auto* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"));
         if (!root) {
-            ReportError("Node map has no category Root: nothing to save");
+            const char* const noRoot = "Node map has no category Root: nothing to save";
+            ReportError("%s", noRoot);
+            Unsaved(noRoot);
         } else {
             // Breadth-first over the feature lists of the categories. A category is expanded
             // every time it is reached, except inside itself: a description whose categories
@@ -323,6 +351,7 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
                             "Categories below Root are reached more than %zu times: the rest of "
                             "the walk is abandoned",
                             maxExpansions);
+                        Unsaved("the walk over the categories was abandoned");
                         queue.clear();
                         break;
                     }
@@ -336,8 +365,14 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
         }
     } catch (const GenICam::GenericException& e) {
         ReportError("GenApi exception: %s", e.GetDescription());
+        Unsaved(e.GetDescription());
     }
 
+    // What is written is not the device's settings when features it should hold could not be
+    // read: the stream is told before it closes, so that a file keeps the settings it had.
+    if (m_unsavedCount > 0)
+        stream->Abandon(QoUtilsLib::Format("features to save could not be read (%zu; the first: %s)",
+                                           m_unsavedCount, m_firstUnsaved.c_str()));
     StopStreaming();
     QoUtilsLib::Result closed = stream->Close();
     if (!closed.IsOK())
@@ -390,7 +425,7 @@ void Persistence::SaveFeature(IOutputStream* stream, GenApi::IValue* feature, in
         stepping = false;
         selectors->Restore();
     } catch (const GenICam::GenericException& e) {
-        ReportError("GenApi exception: %s", e.GetDescription());
+        ReportFeatureFailure(e);
         // The selectors go back to their values from before this feature even when stepping
         // through them failed; otherwise they would be saved, at the end, with the values of a
         // combination.
@@ -398,7 +433,7 @@ void Persistence::SaveFeature(IOutputStream* stream, GenApi::IValue* feature, in
             try {
                 selectors->Restore();
             } catch (const GenICam::GenericException& again) {
-                ReportError("GenApi exception: %s", again.GetDescription());
+                ReportFeatureFailure(again);
             }
         }
     }
@@ -457,12 +492,14 @@ void Persistence::Save(IOutputStream* stream, GenApi::IValue* feature, const std
         std::string name;
         name.reserve(nodeName.size() + suffix.size());
         name.append(nodeName).append(suffix);
-        const GenICam::gcstring value = feature->ToString(false, false);
+        // Floats with every digit: a file that loses digits changes the device it is loaded into,
+        // and integers shown also as floats (a Converter) along with it.
+        const std::string value = ExactValueText(*feature);
         LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Writing %s: %.*s", name.c_str(),
                            static_cast<int>(PersistenceLogLength(value)), value.c_str());
         stream->Write(name, value);
     } catch (const GenICam::GenericException& e) {
-        ReportError("GenApi exception: %s", e.GetDescription());
+        ReportFeatureFailure(e);
     }
 }
 

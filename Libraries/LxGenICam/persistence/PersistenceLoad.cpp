@@ -61,11 +61,13 @@ void Persistence::Load(const std::string& name, const std::string& value) {
             LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Load", "Selecting %s: %.*s", info.name.c_str(),
                                static_cast<int>(PersistenceLogLength(info.value)), info.value.c_str());
             if (selector->ToString(false, false) != info.value)
-                selector->FromString(info.value, false);
+                selector->FromString(info.value, true);
         }
         LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Load", "Reading %s: %.*s", featureName.c_str(),
                            static_cast<int>(PersistenceLogLength(value)), value.c_str());
-        feature->FromString(value, false);
+        // With the range checks of any other write: a file is no more trusted than a user, and a
+        // value beyond the range (a Width of -5) would otherwise reach the device as it is.
+        feature->FromString(value, true);
     } catch (const GenICam::GenericException& e) {
         ReportError("GenApi exception restoring %s: %s", name.c_str(), e.GetDescription());
     }

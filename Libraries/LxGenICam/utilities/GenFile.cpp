@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <ios>
 #include <string>
@@ -13,6 +15,7 @@
 #include "GenApiAnchor.h"
 #include "LxGenParameterArray.h"
 #include "LxResultCodes.h"
+#include "QoUtilsLib/FileReplacement.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Thread.h"
 
@@ -39,14 +42,6 @@ const char* const kFileFeatures[] = {
 template <class T>
 T* Feature(GenApi::INodeMap* nodeMap, const char* name) {
     return nodeMap ? dynamic_cast<T*>(nodeMap->GetNode(name)) : nullptr;
-}
-
-// A copy that failed is not left where it would be taken for the whole file. Only a regular
-// file is removed: a device or a pipe given as destination stays.
-void RemoveIncompleteCopy(const char* path) {
-    struct stat info;
-    if (::lstat(path, &info) == 0 && S_ISREG(info.st_mode))
-        ::unlink(path);
 }
 
 // Opens a local file for reading; null for what cannot be read as a file's bytes (a folder).
@@ -182,13 +177,7 @@ QoUtilsLib::Result GenFile::Read(void* buffer, int64_t length, int64_t& count) {
     Log(QoUtilsLib::LOG_INFORMATION, __LINE__, kFunction, "Reading %lld bytes from GenICam file",
         static_cast<long long>(length));
     QoUtilsLib::Result result = Guarded(__LINE__, kFunction, [&]() -> QoUtilsLib::Result {
-        std::streamsize got =
-            m_adapter->read(static_cast<char*>(buffer), m_position, length, m_fileName.GetAscii());
-        if (got > 0) {
-            m_position += got;
-            count = got;
-        }
-        return QoUtilsLib::Result();
+        return Transfer(static_cast<char*>(buffer), length, count, false, kFunction);
     });
     if (result.IsOK())
         Log(QoUtilsLib::LOG_INFORMATION, __LINE__, kFunction, "Read %lld bytes from GenICam file (%lld ms)",
@@ -209,19 +198,67 @@ QoUtilsLib::Result GenFile::Write(const void* buffer, int64_t length, int64_t& c
     Log(QoUtilsLib::LOG_INFORMATION, __LINE__, kFunction, "Writing %lld bytes to GenICam file",
         static_cast<long long>(length));
     QoUtilsLib::Result result = Guarded(__LINE__, kFunction, [&]() -> QoUtilsLib::Result {
-        std::streamsize put =
-            m_adapter->write(static_cast<const char*>(buffer), m_position, length, m_fileName.GetAscii());
-        if (put > 0) {
-            m_position += put;
-            count = put;
-        }
-        return QoUtilsLib::Result();
+        return Transfer(static_cast<char*>(const_cast<void*>(buffer)), length, count, true, kFunction);
     });
     if (result.IsOK())
         Log(QoUtilsLib::LOG_INFORMATION, __LINE__, kFunction, "Wrote %lld bytes to GenICam file (%lld ms)",
             static_cast<long long>(length),
             static_cast<long long>(QoUtilsLib::Thread::GetTickCount() - start));
     return result;
+}
+
+int64_t GenFile::PieceSize() {
+    auto* buffer = Feature<GenApi::IRegister>(m_nodeMap, "FileAccessBuffer");
+    auto* length = Feature<GenApi::IInteger>(m_nodeMap, "FileAccessLength");
+    if (!buffer || !length)
+        return 0;
+    int64_t size = buffer->GetLength();
+    const int64_t maxLength = length->GetMax();
+    if (maxLength > 0 && maxLength < size)
+        size = maxLength;
+    return size;
+}
+
+QoUtilsLib::Result GenFile::Transfer(char* buffer, int64_t length, int64_t& done, bool writing,
+                                     const char* function) {
+    done = 0;
+    // One piece of the adapter at a time, so that FileOperationResult tells what the device
+    // claims to have moved for exactly that request. The adapter cuts a claim beyond the request
+    // down to it; a device that claims more than it was asked for is not to be trusted with the
+    // rest (a copy from such a device never ended).
+    const int64_t piece = PieceSize();
+    auto* result = Feature<GenApi::IInteger>(m_nodeMap, "FileOperationResult");
+    while (piece > 0 && done < length) {
+        const int64_t ask = std::min(piece, length - done);
+        const std::streamsize moved =
+            writing ? m_adapter->write(buffer + done, m_position, ask, m_fileName.GetAscii())
+                    : m_adapter->read(buffer + done, m_position, ask, m_fileName.GetAscii());
+        if (moved == ask && result) {
+            const int64_t claimed = result->GetValue(false, false);
+            if (claimed > ask)
+                return Fail(
+                    LxResultCode::GENERIC_ERROR, __LINE__, function,
+                    QoUtilsLib::Format("Device fault: FileOperationResult is %lld for a %s of %lld bytes",
+                                       static_cast<long long>(claimed), writing ? "write" : "read",
+                                       static_cast<long long>(ask))
+                        .c_str());
+        }
+        if (moved > 0) {
+            m_position += moved;
+            done += moved;
+        }
+        if (moved < ask)
+            break;  // the end of the file, or all the device takes
+    }
+    return QoUtilsLib::Result();
+}
+
+int64_t GenFile::OffsetReach(int64_t piece) {
+    auto* offset = Feature<GenApi::IInteger>(m_nodeMap, "FileAccessOffset");
+    if (!offset)
+        return -1;
+    const int64_t max = offset->GetMax();
+    return max > INT64_MAX - piece ? INT64_MAX : max + piece;
 }
 
 int64_t GenFile::FileSize() {
@@ -237,9 +274,7 @@ int64_t GenFile::FileSize() {
     return size->GetValue(false, false);
 }
 
-bool GenFile::ReachedEnd(int64_t fileSize) {
-    if (fileSize >= 0 && m_position >= fileSize)
-        return true;
+bool GenFile::ReachedEnd() {
     // The adapter gives nothing both at the end of the file and when the device failed the
     // operation: the state of the last operation tells them apart.
     auto* execute = Feature<GenApi::ICommand>(m_nodeMap, "FileOperationExecute");
@@ -258,11 +293,12 @@ QoUtilsLib::Result GenFile::ReadTo(const LxString& path) {
     if (!m_opened || m_mode != kModeRead)
         return Fail(LxResultCode::STATE_ERROR, __LINE__, kFunction,
                     "File either not opened or opened as write-only. Cannot read");
-    std::FILE* local = std::fopen(path.GetAscii(), "wb");
-    if (!local)
+    // The copy replaces the local file only once it is complete: a copy that fails, or a process
+    // killed in the middle, leaves the earlier file as it was.
+    QoUtilsLib::FileReplacement local(path.GetAscii());
+    if (!local.Open())
         return Fail(LxResultCode::CANNOT_OPEN_FILE, __LINE__, kFunction, "Could not open local file");
     QoUtilsLib::Result result;
-    bool localWritten = true;
     try {
         const int64_t fileSize = FileSize();
         if (fileSize >= 0) {
@@ -272,33 +308,45 @@ QoUtilsLib::Result GenFile::ReadTo(const LxString& path) {
             m_progressDone = 50;
             m_progressTotal = 100;
         }
+        const int64_t reach = OffsetReach(PieceSize());
+        if (fileSize >= 0 && reach >= 0 && fileSize > reach)
+            result = Fail(LxResultCode::GENERIC_ERROR, __LINE__, kFunction,
+                          QoUtilsLib::Format("Device fault: FileSize is %lld, beyond the %lld bytes that its "
+                                             "offsets reach",
+                                             static_cast<long long>(fileSize), static_cast<long long>(reach))
+                              .c_str());
         std::vector<char> chunk(static_cast<size_t>(kCopyChunk));
-        for (;;) {
-            std::streamsize got =
-                m_adapter->read(chunk.data(), m_position, kCopyChunk, m_fileName.GetAscii());
-            if (got < 1) {
-                if (!ReachedEnd(fileSize))
+        // With a size, the copy ends there; without one, at the first read that gives nothing.
+        while (result.IsOK() && (fileSize < 0 || m_position < fileSize)) {
+            const int64_t ask = fileSize < 0 ? kCopyChunk : std::min(kCopyChunk, fileSize - m_position);
+            int64_t got = 0;
+            result = Transfer(chunk.data(), ask, got, false, kFunction);
+            if (!result.IsOK())
+                break;
+            if (got == 0) {
+                if (!ReachedEnd())
                     result =
                         Fail(LxResultCode::GENERIC_ERROR, __LINE__, kFunction, "Read file operation failed");
+                else if (fileSize >= 0)
+                    result = Fail(LxResultCode::GENERIC_ERROR, __LINE__, kFunction,
+                                  QoUtilsLib::Format("The device ended the file after %lld of its %lld bytes",
+                                                     static_cast<long long>(m_position),
+                                                     static_cast<long long>(fileSize))
+                                      .c_str());
                 break;
             }
-            m_position += got;
             if (fileSize >= 0)
                 m_progressDone += got;
-            if (std::fwrite(chunk.data(), 1, static_cast<size_t>(got), local) != static_cast<size_t>(got)) {
-                localWritten = false;
+            if (!local.Write(chunk.data(), static_cast<size_t>(got)))
                 break;
-            }
         }
     } catch (const GenICam::GenericException& exception) {
         result = CopyFailure(exception.GetDescription(), __LINE__, kFunction);
     }
-    if (std::fclose(local) != 0)
-        localWritten = false;
-    if (!localWritten && result.IsOK())
-        result = Fail(LxResultCode::GENERIC_ERROR, __LINE__, kFunction, "Could not write local file");
     if (!result.IsOK())
-        RemoveIncompleteCopy(path.GetAscii());
+        local.Discard();
+    else if (!local.Commit())
+        result = Fail(LxResultCode::GENERIC_ERROR, __LINE__, kFunction, "Could not write local file");
     Log(QoUtilsLib::LOG_INFORMATION, __LINE__, kFunction, "Read local file from GenICamfile (%lld ms)",
         static_cast<long long>(QoUtilsLib::Thread::GetTickCount() - start));
     return result;
@@ -329,13 +377,12 @@ QoUtilsLib::Result GenFile::WriteFrom(const LxString& path) {
                         Fail(LxResultCode::GENERIC_ERROR, __LINE__, kFunction, "Could not read local file");
                 break;
             }
-            std::streamsize put = m_adapter->write(chunk.data(), m_position,
-                                                   static_cast<std::streamsize>(got), m_fileName.GetAscii());
-            if (put > 0) {
-                m_position += put;
-                m_progressDone += put;
-            }
-            if (put < static_cast<std::streamsize>(got)) {
+            int64_t put = 0;
+            result = Transfer(chunk.data(), static_cast<int64_t>(got), put, true, kFunction);
+            m_progressDone += put;
+            if (!result.IsOK())
+                break;
+            if (put < static_cast<int64_t>(got)) {
                 result =
                     Fail(LxResultCode::WRITE_INCOMPLETE, __LINE__, kFunction, "Could not write all bytes.");
                 break;

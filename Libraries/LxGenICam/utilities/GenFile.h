@@ -62,8 +62,17 @@ private:
     template <class Body>
     QoUtilsLib::Result Guarded(int line, const char* function, Body&& body);
     // After a read that gave nothing: whether the device reached the end of the file rather
-    // than failing. fileSize is negative when unknown.
-    bool ReachedEnd(int64_t fileSize);
+    // than failing.
+    bool ReachedEnd();
+    // Moves up to length bytes at the position, piece by piece, and the position on by done;
+    // stops at a piece the device moves only in part. A device that claims more than a piece
+    // asked is a fault (GENERIC_ERROR).
+    QoUtilsLib::Result Transfer(char* buffer, int64_t length, int64_t& done, bool writing,
+                                const char* function);
+    // Bytes one operation moves at most: the adapter's piece.
+    int64_t PieceSize();
+    // Bytes the device's offsets reach with pieces of that size; -1 when it does not say.
+    int64_t OffsetReach(int64_t piece);
     // The open file's size when the device tells it and it can be read, else -1.
     int64_t FileSize();
     // Logs and keeps a failure of the node map met while copying; the description is the message.

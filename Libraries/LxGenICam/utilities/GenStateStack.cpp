@@ -1,32 +1,17 @@
 #include "GenStateStack.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "GenParameterInternal.h"
 #include "LxGenParameterArray.h"
 #include "QoUtilsLib/Logger.h"
+#include "ValueText.h"
 
 namespace LxGenICamLib {
 
 namespace {
 
 const char* const kSource = "Libraries/LxGenICam/GenStateStack";
-
-// A float's text carries only its display precision; the value put back must be the one that
-// was there, so a text that does not read back exactly gives way to the shortest one that does.
-LxString ExactFloatText(const LxString& text, double value) {
-    const std::string& shown = text.str();
-    double parsed = 0;
-    std::from_chars_result read = std::from_chars(shown.data(), shown.data() + shown.size(), parsed);
-    if (read.ec == std::errc() && read.ptr == shown.data() + shown.size() && parsed == value)
-        return text;
-    char buffer[64];
-    std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (written.ec != std::errc())
-        return text;
-    return LxString(std::string(buffer, written.ptr));
-}
 
 }  // namespace
 
@@ -105,10 +90,12 @@ LxResult GenStateStack::Push(LxGenParameter* parameter) {
     LxResult result = parameter->ToString(value);
     if (!result.IsOK())
         return result;
+    // A float's text carries only its display precision; the value put back must be the one
+    // that was there.
     if (auto* number = dynamic_cast<LxGenFloat*>(parameter)) {
         double exact = 0;
         if (number->GetValue(exact).IsOK())
-            value = ExactFloatText(value, exact);
+            value = LxString(ExactFloatText(exact));
     }
     if (m_logger && m_logger->IsPriorityEnabled(QoUtilsLib::LOG_INFORMATION))
         m_logger->Log(QoUtilsLib::LOG_INFORMATION, kSource, __LINE__, "LxGenICamLib::GenStateStack::Push",

@@ -22,9 +22,12 @@ void AppendUtf8(std::string& text, uint32_t code) {
     }
 }
 
-std::string ReadText(Client& client, uint64_t address, uint64_t capability) {
+std::string ReadText(Client& client, uint64_t address, uint64_t capability, bool optional = false) {
     uint8_t bytes[Bootstrap::kTextSize];
-    client.ReadMemory(address, bytes, sizeof bytes);
+    if (!optional)
+        client.ReadMemory(address, bytes, sizeof bytes);
+    else if (!client.ReadMemoryIfPresent(address, bytes, sizeof bytes))
+        return std::string();
     return DecodeText(bytes, sizeof bytes, capability);
 }
 
@@ -57,29 +60,31 @@ uint64_t ReadRegister(Client& client, uint64_t address, size_t size) {
     return GetBigEndian(bytes, size);
 }
 
+uint64_t ReadOptionalRegister(Client& client, uint64_t address, size_t size) {
+    uint8_t bytes[8];
+    return client.ReadMemoryIfPresent(address, bytes, size) ? GetBigEndian(bytes, size) : 0;
+}
+
 DeviceInfo ReadDeviceInfo(Client& client) {
     namespace B = Bootstrap;
     DeviceInfo info;
-    info.genCPVersion = static_cast<uint32_t>(ReadRegister(client, B::kGenCPVersion, 4));
     info.capability = ReadRegister(client, B::kDeviceCapability, 8);
     info.manufacturerName = ReadText(client, B::kManufacturerName, info.capability);
     info.modelName = ReadText(client, B::kModelName, info.capability);
+    // A device that claims a family name and has none has an empty one.
     if (info.capability & B::kCapabilityFamilyName)
-        info.familyName = ReadText(client, B::kFamilyName, info.capability);
+        info.familyName = ReadText(client, B::kFamilyName, info.capability, true);
     info.deviceVersion = ReadText(client, B::kDeviceVersion, info.capability);
-    info.manufacturerInfo = ReadText(client, B::kManufacturerInfo, info.capability);
     info.serialNumber = ReadText(client, B::kSerialNumber, info.capability);
-    if (info.capability & B::kCapabilityUserDefinedName)
-        info.userDefinedName = ReadText(client, B::kUserDefinedName, info.capability);
-    info.maxResponseTimeMs = static_cast<uint32_t>(ReadRegister(client, B::kMaxDeviceResponseTime, 4));
-    info.manifestTableAddress = ReadRegister(client, B::kManifestTableAddress, 8);
+    info.maxResponseTimeMs =
+        static_cast<uint32_t>(ReadOptionalRegister(client, B::kMaxDeviceResponseTime, 4));
     if (info.capability & B::kCapabilitySbrm) {
-        info.sbrmAddress = ReadRegister(client, B::kSbrmAddress, 8);
-        if (info.sbrmAddress) {
+        const uint64_t sbrm = ReadOptionalRegister(client, B::kSbrmAddress, 8);
+        if (sbrm) {
             info.maxCommandTransfer =
-                static_cast<uint32_t>(ReadRegister(client, info.sbrmAddress + B::kSbrmMaxCommandTransfer, 4));
+                static_cast<uint32_t>(ReadOptionalRegister(client, sbrm + B::kSbrmMaxCommandTransfer, 4));
             info.maxAckTransfer =
-                static_cast<uint32_t>(ReadRegister(client, info.sbrmAddress + B::kSbrmMaxAckTransfer, 4));
+                static_cast<uint32_t>(ReadOptionalRegister(client, sbrm + B::kSbrmMaxAckTransfer, 4));
         }
     }
     return info;

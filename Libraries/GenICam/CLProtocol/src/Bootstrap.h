@@ -32,33 +32,34 @@ constexpr uint64_t kCapabilityFamilyName = 1u << 8;
 constexpr uint64_t kCapabilitySbrm = 1u << 9;
 constexpr uint64_t kCapabilityWrittenLength = 1u << 11;
 
-// The transport's own registers (at the SBRM address): the largest command and acknowledge
-// packets, prefix included, the device handles.
+// At the SBRM address a Camera Link device keeps its baud-rate registers (the rates it supports
+// at 0, the current one at 4); some devices add the largest command and acknowledge packets they
+// handle (prefix included) where other GenCP transports keep theirs. Those two are optional: many
+// devices have nothing there, or registers of their own.
 constexpr uint64_t kSbrmMaxCommandTransfer = 0x0014;  // 4 bytes
 constexpr uint64_t kSbrmMaxAckTransfer = 0x0018;      // 4 bytes
 }  // namespace Bootstrap
 
-// What a device says of itself in its bootstrap registers.
+// What a connection needs to know of a device from its bootstrap registers.
 struct DeviceInfo {
-    uint32_t genCPVersion = 0;
     std::string manufacturerName;
     std::string modelName;
     std::string familyName;  // empty when the device has none
     std::string deviceVersion;
-    std::string manufacturerInfo;
     std::string serialNumber;
-    std::string userDefinedName;  // empty when the device has none
     uint64_t capability = 0;
-    uint32_t maxResponseTimeMs = 0;
-    uint64_t manifestTableAddress = 0;
-    uint64_t sbrmAddress = 0;
     // 0 when the device does not say.
+    uint32_t maxResponseTimeMs = 0;
     uint32_t maxCommandTransfer = 0;
     uint32_t maxAckTransfer = 0;
 };
 
 uint64_t ReadRegister(Client& client, uint64_t address, size_t size);
-// Reads the identity, capability, response time, manifest and transport registers.
+// The register's value, or 0 when the device answers that the address does not exist.
+uint64_t ReadOptionalRegister(Client& client, uint64_t address, size_t size);
+// Reads the capability, the identity, the response time and the transfer lengths: what a
+// connection needs, and nothing else, so that a device with a sparse bootstrap block connects.
+// Registers beyond the identity that the device does not have count as not said.
 DeviceInfo ReadDeviceInfo(Client& client);
 // A text register's bytes as UTF-8: up to the first zero, trailing blanks removed.
 std::string DecodeText(const uint8_t* bytes, size_t size, uint64_t capability);

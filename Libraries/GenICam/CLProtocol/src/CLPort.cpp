@@ -36,7 +36,7 @@ struct Connection {
 };
 
 std::unique_ptr<Connection> OpenConnection(const std::string& portId, const std::string& deviceIdTemplate,
-                                           uint32_t timeoutMs) {
+                                           uint32_t timeoutMs, uint32_t requestTimeLimitMs) {
     PortId port = ParsePortId(portId);
     // A bad template fails before the line is touched.
     MatchesDeviceId(deviceIdTemplate, DeviceIdTemplate());
@@ -45,6 +45,8 @@ std::unique_ptr<Connection> OpenConnection(const std::string& portId, const std:
     connection->line.reset(new SerialLine(port.path, port.baudRate));
     connection->client.reset(new GenCP::Client(*connection->line, port.path));
     connection->client->SetAnswerTimeout(timeoutMs);
+    connection->client->SetLineRate(port.baudRate);
+    connection->client->SetRequestTimeLimit(requestTimeLimitMs);
     connection->info = GenCP::ReadDeviceInfo(*connection->client);
     connection->deviceId = FormatDeviceId(connection->info);
     if (!MatchesDeviceId(deviceIdTemplate, connection->deviceId))
@@ -67,6 +69,7 @@ bool IsZipImage(const std::string& bytes) {
 struct CCLPort::Impl {
     mutable std::mutex mutex;
     uint32_t timeoutMs = kDefaultTimeoutMs;
+    uint32_t requestTimeLimitMs = GenCP::Client::kDefaultRequestTimeLimitMs;
     std::unique_ptr<Connection> connection;
 
     Connection& Connected(const char* operation) const {
@@ -83,7 +86,8 @@ CCLPort::~CCLPort() = default;
 
 void CCLPort::Connect(const GenICam::gcstring& portId, const GenICam::gcstring& deviceId) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    std::unique_ptr<Connection> connection = OpenConnection(portId, deviceId, m_impl->timeoutMs);
+    std::unique_ptr<Connection> connection =
+        OpenConnection(portId, deviceId, m_impl->timeoutMs, m_impl->requestTimeLimitMs);
     m_impl->connection = std::move(connection);
 }
 
@@ -110,8 +114,7 @@ GenICam::gcstring CCLPort::GetDeviceID() const {
 void CCLPort::GetXMLIDs(GenICam::gcstring_vector& xmlIds) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     Connection& connection = m_impl->Connected("GetXMLIDs");
-    std::vector<ManifestEntry> entries =
-        GenCP::ReadManifest(*connection.client, connection.info.manifestTableAddress);
+    std::vector<ManifestEntry> entries = GenCP::ReadManifest(*connection.client);
     xmlIds.clear();
     for (const ManifestEntry& entry : entries)
         xmlIds.push_back(entry.Id());
@@ -120,8 +123,7 @@ void CCLPort::GetXMLIDs(GenICam::gcstring_vector& xmlIds) {
 GenICam::gcstring CCLPort::GetXML(GenICam::gcstring xmlId, bool unzip) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     Connection& connection = m_impl->Connected("GetXML");
-    std::vector<ManifestEntry> entries =
-        GenCP::ReadManifest(*connection.client, connection.info.manifestTableAddress);
+    std::vector<ManifestEntry> entries = GenCP::ReadManifest(*connection.client);
     const ManifestEntry& entry = FindManifestEntry(entries, xmlId);
     const std::string id = entry.Id();
     if (entry.size == 0)
@@ -149,6 +151,20 @@ void CCLPort::SetSerialTimeOut(uint32_t milliseconds) {
 uint32_t CCLPort::GetSerialTimeOut() const {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->timeoutMs;
+}
+
+void CCLPort::SetRequestTimeLimit(uint32_t milliseconds) {
+    if (milliseconds == 0)
+        Throw<GenICam::InvalidArgumentException>("CCLPort.SetRequestTimeLimit: a request needs some time");
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->requestTimeLimitMs = milliseconds;
+    if (m_impl->connection)
+        m_impl->connection->client->SetRequestTimeLimit(milliseconds);
+}
+
+uint32_t CCLPort::GetRequestTimeLimit() const {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->requestTimeLimitMs;
 }
 
 GenApi::EAccessMode CCLPort::GetAccessMode() const {
@@ -201,7 +217,8 @@ void CCLPort::GetDeviceIDTemplates(GenICam::gcstring_vector& templates) {
 
 GenICam::gcstring CCLPort::ProbeDevice(const GenICam::gcstring& portId,
                                        const GenICam::gcstring& deviceIdTemplate, uint32_t timeoutMs) {
-    return OpenConnection(portId, deviceIdTemplate, timeoutMs)->deviceId;
+    return OpenConnection(portId, deviceIdTemplate, timeoutMs, GenCP::Client::kDefaultRequestTimeLimitMs)
+        ->deviceId;
 }
 
 }  // namespace CLProtocol

@@ -30,15 +30,20 @@ std::vector<uint8_t> EncodeCommand(uint16_t commandId, uint16_t requestId, const
     uint8_t* bytes = packet.data();
     PutBigEndian(bytes, 2, kPreamble);
     PutBigEndian(bytes + 6, 2, kControlChannel);
-    PutBigEndian(bytes + 8, 2, flags);
     PutBigEndian(bytes + 10, 2, commandId);
     PutBigEndian(bytes + 12, 2, scdSize);
     PutBigEndian(bytes + 14, 2, requestId);
     if (scdSize)
         std::memcpy(bytes + kHeaderSize, scd, scdSize);
+    SetCommandFlags(packet, flags);
+    return packet;
+}
+
+void SetCommandFlags(std::vector<uint8_t>& packet, uint16_t flags) {
+    uint8_t* bytes = packet.data();
+    PutBigEndian(bytes + 8, 2, flags);
     PutBigEndian(bytes + 2, 2, Checksum(bytes + 6, kHeaderSize - 6));
     PutBigEndian(bytes + 4, 2, Checksum(bytes + 6, packet.size() - 6));
-    return packet;
 }
 
 std::vector<uint8_t> EncodeReadMem(uint16_t requestId, uint64_t address, uint16_t length) {

@@ -42,6 +42,8 @@ uint16_t Checksum(const uint8_t* data, size_t size);
 // A whole command packet with both checksums. The SCD must fit its 16-bit length.
 std::vector<uint8_t> EncodeCommand(uint16_t commandId, uint16_t requestId, const uint8_t* scd, size_t scdSize,
                                    uint16_t flags = kFlagRequestAck);
+// Gives a command packet other flags, its checksums made anew.
+void SetCommandFlags(std::vector<uint8_t>& packet, uint16_t flags);
 std::vector<uint8_t> EncodeReadMem(uint16_t requestId, uint64_t address, uint16_t length);
 std::vector<uint8_t> EncodeWriteMem(uint16_t requestId, uint64_t address, const uint8_t* data, size_t size);
 

@@ -110,7 +110,8 @@ ManifestEntry DecodeManifestEntry(uint32_t index, const uint8_t* bytes) {
     return entry;
 }
 
-std::vector<ManifestEntry> ReadManifest(Client& client, uint64_t tableAddress) {
+std::vector<ManifestEntry> ReadManifest(Client& client) {
+    const uint64_t tableAddress = ReadRegister(client, Bootstrap::kManifestTableAddress, 8);
     if (tableAddress == 0)
         Throw<GenICam::RuntimeException>("The device has no manifest table (its address reads 0)");
     uint64_t count = ReadRegister(client, tableAddress, 8);

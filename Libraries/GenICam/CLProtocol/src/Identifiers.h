@@ -45,11 +45,12 @@ struct ManifestEntry {
 };
 
 namespace GenCP {
-// The manifest at the table address: an 8-byte entry count, then 64 bytes per entry.
+// The manifest at the address its bootstrap register gives, read when it is asked for: an 8-byte
+// entry count, then 64 bytes per entry.
 constexpr size_t kManifestEntrySize = 64;
 // More entries than this are no manifest but a register that reads wrong.
 constexpr uint64_t kMaxManifestEntries = 256;
-std::vector<ManifestEntry> ReadManifest(Client& client, uint64_t tableAddress);
+std::vector<ManifestEntry> ReadManifest(Client& client);
 ManifestEntry DecodeManifestEntry(uint32_t index, const uint8_t* bytes);
 }  // namespace GenCP
 

@@ -9,9 +9,10 @@
 namespace CLProtocol {
 
 // A Camera Link camera's register port over its serial line, speaking the GenICam generic control
-// protocol (GenCP): read and write memory commands split to the device's transfer lengths,
-// pending acknowledges, status codes as exceptions, and the descriptions the device lists in its
-// manifest.
+// protocol (GenCP): read and write memory commands split to the device's transfer lengths (and
+// to whole words for a device that needs them), pending acknowledges, one resend of a command
+// whose answer was lost, status codes as exceptions, and the descriptions the device lists in
+// its manifest.
 //
 // Identifiers:
 // - port: a serial device path, optionally "@" and a baud rate ("/dev/ttyUSB0",
@@ -21,7 +22,8 @@ namespace CLProtocol {
 //   template has "*" for any field ("GenCP#Acme#*#*#*#*").
 // - XML: "Manifest<index>#<XML|ZIP>#<file version>#<schema version>", as GetXMLIDs lists them;
 //   "Manifest<index>" alone names the same entry.
-// - time-outs: milliseconds. A device gets at least the maximum response time it reports.
+// - time-outs: milliseconds. A device gets at least the maximum response time it reports, and
+//   every command the time its bytes take on the line.
 //
 // Every failure is a GenericException whose description says what went wrong on the line. One
 // port may be used from several threads; its commands go out one at a time.
@@ -47,9 +49,14 @@ public:
     // The description's bytes; with unzip, the XML text of a zipped description.
     GenICam::gcstring GetXML(GenICam::gcstring xmlId, bool unzip);
 
-    // The time a device has to answer a command (default 500 ms).
+    // The time a device has to answer a command (default 500 ms), on top of the time the command
+    // and its answer take on the line at its baud rate.
     void SetSerialTimeOut(uint32_t milliseconds);
     uint32_t GetSerialTimeOut() const;
+    // The longest one command may take in all, however often the device asks to wait and with
+    // the one resend of a command whose answer was lost (default 30000 ms). 0 is refused.
+    void SetRequestTimeLimit(uint32_t milliseconds);
+    uint32_t GetRequestTimeLimit() const;
 
     // RW while connected, NA otherwise.
     GenApi::EAccessMode GetAccessMode() const override;
