@@ -212,6 +212,26 @@ TEST_P(GevPortControlLoss, IsKnownAndRefusesEverythingAfter) {
 INSTANTIATE_TEST_SUITE_P(Cases, GevPortControlLoss, ::testing::ValuesIn(kLossCases),
                          GevTest::NamedAfterCase());
 
+// Some devices refuse a write to a protected register with the status of a write without control.
+// While the device still shows this port in control and takes its request for control again, such
+// a refusal is the register's, and the port goes on.
+TEST(GevPortControlKept, AWriteRefusedForAccessWhileInControlIsTheRegistersRefusal) {
+    GvcpPeer peer;
+    peer.SetRegister(GvcpPeer::kHeartbeat, kHeartbeatMs);
+    peer.Protect(kTarget, 0x8006);
+    LxGevPort port;
+    ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Control, Options(peer)).IsOK());
+    std::atomic<int> losses{0};
+    port.SetControlLostHandler([&] { ++losses; });
+    const LxResult refused = port.WriteRegister(kTarget, 7);
+    EXPECT_EQ(refused.GetCode(), LxGevResultCode::DEVICE_ERROR) << Text(refused);
+    EXPECT_EQ(refused.GetSecondCode(), 0x8006);
+    EXPECT_EQ(losses.load(), 0);
+    EXPECT_TRUE(port.CheckDevice().IsOK()) << Text(port.CheckDevice());
+    EXPECT_TRUE(port.WriteRegister(kTarget + 4, 8).IsOK());
+    EXPECT_TRUE(port.Close().IsOK());
+}
+
 // Another application holds control, as devices keep it: the privilege goes once the heartbeat
 // time-out passes without a read of the privilege register from anyone (so Aravis's fake camera
 // counts them), and requests for control are refused or ignored meanwhile.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -136,10 +137,11 @@ public:
         m_controller = kOtherApplication;
         Store32(kPrivilege, 2);
     }
-    // Writes to these registers are refused with a write-protect status.
-    void Protect(uint32_t address) {
+    // Writes to these registers are refused with a write-protect status, or with the status
+    // that some devices give for a protected area although the application holds control.
+    void Protect(uint32_t address, uint16_t status = 0x8004) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_protected.insert(address);
+        m_protected[address] = status;
     }
 
     std::vector<Command> Received() const {
@@ -198,7 +200,7 @@ private:
                     else if (!writable)
                         status = 0x8006;
                     else if (m_protected.count(address))
-                        status = 0x8004;
+                        status = m_protected[address];
                     if (status) {
                         std::vector<uint8_t> index(4, 0);
                         Put16(index, 2, written);
@@ -300,7 +302,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_memory;
-    std::set<uint32_t> m_protected;
+    std::map<uint32_t, uint16_t> m_protected;
     uint16_t m_controller = 0;  // source port of the application in control, 0 for none
     std::vector<Command> m_received;
     Script m_script;

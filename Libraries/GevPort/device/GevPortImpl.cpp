@@ -348,12 +348,29 @@ Result GevPortImpl::TransactLocked(std::vector<uint8_t>& command, const GvcpOper
     const bool write = operation.command == Gvcp::WRITEREG_CMD || operation.command == Gvcp::WRITEMEM_CMD;
     if (result.GetCode() == LxGevResultCode::TIMEOUT && m_channel.LastUnanswered())
         FallSilentLocked(result);
-    else if (result.IsOK() && write && ack.status == Gvcp::STATUS_ACCESS_DENIED && m_mode.load() >= kControl)
+    else if (result.IsOK() && write && ack.status == Gvcp::STATUS_ACCESS_DENIED &&
+             m_mode.load() >= kControl && !m_confirmingControl && !StillInControlLocked())
         LoseControlLocked(
             QoUtilsLib::Format("%s refused %s with %s", m_address.c_str(), Describe(operation).c_str(),
                                Gvcp::DescribeStatus(ack.status).c_str()),
             ack.status);
     return result;
+}
+
+bool GevPortImpl::StillInControlLocked() {
+    // Some devices refuse a write to a protected area with the same status as a write without
+    // control; a holder may ask for control again, and another holder's request is refused.
+    m_confirmingControl = true;
+    const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
+    uint32_t privilege = 0;
+    bool held = ReadRegistersLocked(&ccp, &privilege, 1).IsOK() && (privilege & kInControl);
+    if (held) {
+        const uint32_t asked =
+            m_mode.load() == kExclusive ? Gvcp::Privilege::kExclusive : Gvcp::Privilege::kControl;
+        held = WriteRegistersLocked(&ccp, &asked, 1).IsOK();
+    }
+    m_confirmingControl = false;
+    return held;
 }
 
 Result GevPortImpl::RefusalLocked() {

@@ -70,6 +70,9 @@ private:
     QoUtilsLib::Result ControlLapsedLocked();
     void FallSilentLocked(const QoUtilsLib::Result& unanswered);
     void LoseControlLocked(const std::string& reason, uint16_t status = 0);
+    // Whether the device still takes this port for the holder of control: its privilege register
+    // shows control and it accepts this port's request for control once more.
+    bool StillInControlLocked();
     // Takes a heartbeat time-out written through the port as the one the heartbeat keeps to.
     void HeartbeatTimeoutWrittenLocked();
     QoUtilsLib::Result ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count);
@@ -102,6 +105,7 @@ private:
     std::atomic<bool> m_flaggedAddressNoted{false};
     // Exchanges are judged for the device's health (not while opening or closing); under m_mutex.
     bool m_watching = false;
+    bool m_confirmingControl = false;  // a write refused for access is being looked into
     DeviceHealth m_health;
 
     mutable std::mutex m_errorMutex;
