@@ -145,10 +145,10 @@ void AddKindAttributes(Sheet& sheet, LxGenParameter& parameter) {
 int RunInfo(Session& session, const std::vector<std::string>& args) {
     if (args.size() != 1)
         return UsageError("info", "expected one feature name");
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    LxGenParameter* parameter = device->Parameters().Get(LxString(args[0].c_str()));
+    LxGenParameter* parameter = device->GetParameters()->Get(LxString(args[0].c_str()));
     if (!parameter)
         return Failure("no feature named " + args[0]);
     Sheet sheet;

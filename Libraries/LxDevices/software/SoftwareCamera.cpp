@@ -9,7 +9,7 @@
 #include "WdUtilsLib/Operations.h"
 #include "WdUtilsLib/RegisterMap.h"
 
-namespace LxTool {
+namespace LxDevicesLib {
 namespace {
 
 using LxGenICamLib::BooleanInfo;
@@ -431,7 +431,7 @@ void AddDeviceControl(DynamicFactory& factory) {
 
 }  // namespace
 
-bool SoftwareCamera::Create(std::string& why) {
+LxResult SoftwareCamera::Create() {
     LxGenICamLib::GenICamVersion version;
     version.VendorName = "LxGenICam";
     version.ModelName = "SoftwareCamera";
@@ -443,10 +443,9 @@ bool SoftwareCamera::Create(std::string& why) {
     AddUserSets(factory, m_state);
     AddFileAccess(factory, m_state);
     const QoUtilsLib::Result result = m_device.Create(factory);
-    if (!result.IsOK()) {
-        why = result.GetMessage() ? result.GetMessage() : "the software camera cannot be made";
-        return false;
-    }
+    if (!result.IsOK())
+        return LxResult(LxResultCode::GENERIC_ERROR,
+                        result.GetMessage() ? result.GetMessage() : "the software camera cannot be made");
     m_description = std::string(factory.GetDocument());
     // The values the camera starts with, which the Default user set gives back.
     auto* map = m_device.GetRegisterMap();
@@ -462,7 +461,7 @@ bool SoftwareCamera::Create(std::string& why) {
         defaults.registers[name] =
             dynamic_cast<WdUtilsLib::Device::MemoryRegister&>(*map->GetByName(name)).GetBytes();
     defaults.gains = m_state.gains;
-    return true;
+    return LxResult();
 }
 
-}  // namespace LxTool
+}  // namespace LxDevicesLib
