@@ -50,6 +50,7 @@ TEST_F(SoftwareCameraTest, StartsWithItsFirstValues) {
     EXPECT_EQ(Get("PixelFormat"), "Mono8");
     EXPECT_EQ(Get("PayloadSize"), "307200");
     EXPECT_EQ(Get("ExposureTime"), "10000");
+    EXPECT_EQ(Get("ReverseX"), "0");
     EXPECT_EQ(Get("TLParamsLocked"), "0");
 }
 
@@ -72,11 +73,16 @@ TEST_F(SoftwareCameraTest, ComputesWhatFollowsFromOtherValues) {
 // A user set keeps the image settings and every selector's gain; Default gives the first values
 // and cannot be overwritten.
 TEST_F(SoftwareCameraTest, UserSetsSaveAndLoad) {
-    Set({{"Width", "800"}, {"GainSelector", "Red"}, {"Gain", "6"}, {"UserSetSelector", "UserSet1"}});
+    Set({{"Width", "800"},
+         {"ReverseY", "1"},
+         {"GainSelector", "Red"},
+         {"Gain", "6"},
+         {"UserSetSelector", "UserSet1"}});
     ASSERT_TRUE(Execute("UserSetSave").IsOK());
-    Set({{"Width", "320"}, {"Gain", "1"}});
+    Set({{"Width", "320"}, {"ReverseY", "0"}, {"Gain", "1"}});
     ASSERT_TRUE(Execute("UserSetLoad").IsOK());
     EXPECT_EQ(Get("Width"), "800");
+    EXPECT_EQ(Get("ReverseY"), "1");
     EXPECT_EQ(Get("Gain"), "6");
     Set({{"GainSelector", "Blue"}});
     EXPECT_EQ(Get("Gain"), "0") << "each selector keeps a gain of its own";
@@ -86,10 +92,27 @@ TEST_F(SoftwareCameraTest, UserSetsSaveAndLoad) {
     ASSERT_TRUE(Execute("UserSetLoad").IsOK());
     Set({{"GainSelector", "Red"}});
     EXPECT_EQ(Get("Width"), "640");
+    EXPECT_EQ(Get("ReverseY"), "0");
     EXPECT_EQ(Get("Gain"), "0");
     EXPECT_NE(
         Execute("UserSetSave").GetDescription().str().find("the Default user set cannot be overwritten"),
         std::string::npos);
+}
+
+// As on cameras, TLParamsLocked locks the image format (size, offsets, flips, pixel format) and
+// nothing else.
+TEST_F(SoftwareCameraTest, TLParamsLockedLocksTheImageFormat) {
+    Set({{"TLParamsLocked", "1"}});
+    for (const char* name :
+         {"Width", "Height", "OffsetX", "OffsetY", "ReverseX", "ReverseY", "PixelFormat"}) {
+        EXPECT_FALSE(m_parameters->Get(name)->IsWritable()) << name;
+        EXPECT_TRUE(m_parameters->Get(name)->IsReadable()) << name;
+    }
+    EXPECT_FALSE(m_parameters->SetIntegerValue("Width", 320).IsOK());
+    EXPECT_TRUE(m_parameters->Get("ExposureTime")->IsWritable());
+    EXPECT_TRUE(m_parameters->Get("Gain")->IsWritable());
+    Set({{"TLParamsLocked", "0"}, {"Width", "320"}, {"ReverseX", "1"}});
+    EXPECT_EQ(Get("ReverseX"), "1");
 }
 
 TEST_F(SoftwareCameraTest, RefusesChangesWhileAcquiring) {
@@ -98,6 +121,11 @@ TEST_F(SoftwareCameraTest, RefusesChangesWhileAcquiring) {
     EXPECT_NE(width.GetDescription().str().find("Width cannot change while the camera acquires"),
               std::string::npos)
         << width.GetDescription().str();
+    EXPECT_NE(m_parameters->SetBooleanValue("ReverseX", true)
+                  .GetDescription()
+                  .str()
+                  .find("ReverseX cannot change while the camera acquires"),
+              std::string::npos);
     EXPECT_NE(Execute("UserSetLoad").GetDescription().str().find("cannot be loaded while acquiring"),
               std::string::npos);
     ASSERT_TRUE(Execute("AcquisitionStop").IsOK());

@@ -38,8 +38,8 @@ const std::pair<const char*, uint32_t> kPixelFormats[] = {
 };
 
 // What a user set keeps: the registers of these features, and the gains of every selector.
-const char* const kUserSetFeatures[] = {"Width",       "Height",        "OffsetX",
-                                        "OffsetY",     "PixelFormat",   "ExposureTime",
+const char* const kUserSetFeatures[] = {"Width",       "Height",        "OffsetX",        "OffsetY",
+                                        "ReverseX",    "ReverseY",      "PixelFormat",    "ExposureTime",
                                         "TriggerMode", "TriggerSource", "AcquisitionMode"};
 
 enum FileOperation : int64_t { kOpen = 0, kClose = 1, kRead = 2, kWrite = 3 };
@@ -111,8 +111,9 @@ WdUtilsLib::Device::IOperation* FixedWhileAcquiring(const char* name) {
     });
 }
 
-// The image format: its size within the sensor (each limit follows from the other values), the
-// pixel format and the payload that follows from them.
+// The image format: its size within the sensor (each limit follows from the other values), its
+// flips, the pixel format and the payload that follows from them. As on cameras, the size and the pixel
+// format are locked while TLParamsLocked is set.
 void AddImageFormat(DynamicFactory& factory) {
     const char* category = "ImageFormatControl";
     for (auto sensor :
@@ -147,8 +148,19 @@ void AddImageFormat(DynamicFactory& factory) {
         info->Unit = "px";
         info->Streamable = true;
         info->pInvalidators = {"UserSetLoad"};
+        info->pIsLocked = "TLParamsLocked";
         info->OperationsA.push_back(FixedWhileAcquiring(size.name));
         factory.AddInteger(info);
+    }
+    for (auto flip : {std::make_pair("ReverseX", "Whether the image is flipped horizontally"),
+                      std::make_pair("ReverseY", "Whether the image is flipped vertically")}) {
+        auto* reverse =
+            WithEntries(Feature<BooleanInfo>(flip.first, category, flip.second), {{"False", 0}, {"True", 1}});
+        reverse->Streamable = true;
+        reverse->pInvalidators = {"UserSetLoad"};
+        reverse->pIsLocked = "TLParamsLocked";
+        reverse->Operations.push_back(FixedWhileAcquiring(flip.first));
+        factory.AddBoolean(reverse);
     }
     auto* format = Feature<EnumInfo>("PixelFormat", category, "Format of the pixels of the image");
     for (const auto& pixel : kPixelFormats) {
@@ -161,6 +173,7 @@ void AddImageFormat(DynamicFactory& factory) {
     }
     format->Streamable = true;
     format->pInvalidators = {"UserSetLoad"};
+    format->pIsLocked = "TLParamsLocked";
     format->Operations.push_back(FixedWhileAcquiring("PixelFormat"));
     factory.AddEnum(format);
     auto* payload = Integer("PayloadSize", category, "Bytes of one image", 0, IntegerInfo::sDefaultMaximum);
