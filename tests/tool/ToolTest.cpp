@@ -97,6 +97,7 @@ const ToolCase kCases[] = {
      "^Software Camera\n640\n307200\n0\n$",
      "^$"},
     {"SoftwareCameraDependentMaximum", {"info", "OffsetX"}, 0, "maximum: +1280\n", "^$"},
+    {"InfoSaysWhyNotWritable", {"info", "PayloadSize"}, 0, "\naccess: +RO\nnot writable: +read-only\n", "^$"},
     {"SoftwareCameraRangeCheck",
      {"set", "Width=1936"},
      1,
@@ -210,6 +211,20 @@ TEST(ToolDeviceTest, LoadReportsRecordsThatCannotBeRestored) {
     EXPECT_EQ(run.out, "") << "a load with problems fails the run";
     EXPECT_NE(run.err.find("not restored"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("NoSuchFeature"), std::string::npos) << run.err;
+}
+
+// While TLParamsLocked is set, the software camera's image format cannot change, and info says why.
+TEST(ToolSoftwareCameraTest, TLParamsLockedLocksTheImageFormat) {
+    const LxTest::ToolRun locked =
+        LxTest::RunTool({"run"}, "set TLParamsLocked=1\ninfo Width\nset Width=320\n");
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_TRUE(
+        std::regex_search(locked.out, std::regex("\naccess: +RO\nnot writable: +locked by TLParamsLocked\n")))
+        << locked.out;
+    const LxTest::ToolRun unlocked =
+        LxTest::RunTool({"run"}, "set TLParamsLocked=1\nset TLParamsLocked=0 Width=320\nget Width\n");
+    EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
+    EXPECT_EQ(unlocked.out, "320\n");
 }
 
 // Files put onto the software camera come back whole with file get, several transfer buffers

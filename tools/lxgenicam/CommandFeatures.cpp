@@ -80,7 +80,8 @@ int RunExec(Session& session, const std::vector<std::string>& args) {
         return 1;
     LxGenCommand* command = dynamic_cast<LxGenCommand*>(parameter);
     if (!command)
-        return Failure(args[0] + " is a feature of kind " + KindName(*parameter) + ", not a command");
+        return Failure(args[0] + " is a feature of kind " + LxFeatureKindName(*parameter) +
+                       ", not a command");
     return Report(args[0], command->Execute());
 }
 

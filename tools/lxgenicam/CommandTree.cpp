@@ -112,7 +112,7 @@ private:
         LxGenParameter* parameter = m_parameters.Get(LxString(name.c_str()));
         if (!parameter)
             return;  // not implemented: the array leaves it out
-        Row row{indent + name, KindName(*parameter), AccessName(*parameter), ""};
+        Row row{indent + name, LxFeatureKindName(*parameter), LxFeatureAccessName(*parameter), ""};
         LxGenType type = LxGenTypeUndefined;
         parameter->GetType(type);
         if (type != LxGenTypeCommand && parameter->IsReadable()) {

@@ -35,37 +35,4 @@ LxDevice* Session::OpenDevice() {
     return m_device.get();
 }
 
-const char* KindName(const LxGenParameter& parameter) {
-    LxGenType type = LxGenTypeUndefined;
-    parameter.GetType(type);
-    switch (type) {
-        case LxGenTypeInteger:
-            return "integer";
-        case LxGenTypeEnum:
-            return "enumeration";
-        case LxGenTypeBoolean:
-            return "boolean";
-        case LxGenTypeString:
-            return "string";
-        case LxGenTypeCommand:
-            return "command";
-        case LxGenTypeFloat:
-            return "float";
-        case LxGenTypeRegister:
-            return "register";
-        default:
-            return "unknown";
-    }
-}
-
-const char* AccessName(const LxGenParameter& parameter) {
-    if (!parameter.IsImplemented())
-        return "NI";
-    if (!parameter.IsAvailable())
-        return "NA";
-    bool readable = parameter.IsReadable();
-    bool writable = parameter.IsWritable();
-    return readable && writable ? "RW" : readable ? "RO" : writable ? "WO" : "NA";
-}
-
 }  // namespace LxTool

@@ -34,9 +34,4 @@ private:
     bool m_tried = false;
 };
 
-// "integer", "float", ... for a parameter's kind.
-const char* KindName(const LxGenParameter& parameter);
-// "RW", "RO", "WO", "NA" or "NI" for a parameter's access.
-const char* AccessName(const LxGenParameter& parameter);
-
 }  // namespace LxTool
