@@ -19,30 +19,36 @@ const char* LxDeviceKindName(LxDeviceKind kind) {
     }
 }
 
+namespace {
+
+LxDeviceSource OfKind(LxDeviceKind kind) {
+    LxDeviceSource source;
+    source.kind = kind;
+    return source;
+}
+
+}  // namespace
+
 LxDeviceSource LxDeviceSource::SoftwareCamera() {
     return LxDeviceSource();
 }
 
 LxDeviceSource LxDeviceSource::Description(const LxString& fileOrUrl, const LxString& memoryImageFile) {
-    LxDeviceSource source;
-    source.kind = LxDeviceKind::Description;
+    LxDeviceSource source = OfKind(LxDeviceKind::Description);
     source.description = fileOrUrl;
     source.memoryImageFile = memoryImageFile;
     return source;
 }
 
 LxDeviceSource LxDeviceSource::Description(const LxString& fileOrUrl, std::vector<uint8_t> memoryImage) {
-    LxDeviceSource source;
-    source.kind = LxDeviceKind::Description;
-    source.description = fileOrUrl;
+    LxDeviceSource source = Description(fileOrUrl);
     source.memoryImage = std::move(memoryImage);
     return source;
 }
 
 LxDeviceSource LxDeviceSource::GigEVision(const LxString& address, LxGevAccess access,
                                           const LxGevPortOptions& options) {
-    LxDeviceSource source;
-    source.kind = LxDeviceKind::GigEVision;
+    LxDeviceSource source = OfKind(LxDeviceKind::GigEVision);
     source.address = address;
     source.access = access;
     source.portOptions = options;
@@ -50,8 +56,7 @@ LxDeviceSource LxDeviceSource::GigEVision(const LxString& address, LxGevAccess a
 }
 
 LxDeviceSource LxDeviceSource::CameraLink(const LxString& serialLine) {
-    LxDeviceSource source;
-    source.kind = LxDeviceKind::CameraLink;
+    LxDeviceSource source = OfKind(LxDeviceKind::CameraLink);
     source.serialLine = serialLine;
     return source;
 }
@@ -61,8 +66,7 @@ LxDeviceSource LxDeviceSource::CameraLink(const LxString& path, uint32_t baud) {
 }
 
 LxDeviceSource LxDeviceSource::GenTL(const LxString& producer, const LxString& deviceId) {
-    LxDeviceSource source;
-    source.kind = LxDeviceKind::GenTL;
+    LxDeviceSource source = OfKind(LxDeviceKind::GenTL);
     source.producer = producer;
     source.deviceId = deviceId;
     return source;

@@ -135,6 +135,20 @@ std::string NotWritableBecause(LxGenParameter& parameter, const LxGenParameterAr
     return "not writable";
 }
 
+// The texts, visibility and name space, which parameters and categories both have.
+template <class Feature>
+void AddTexts(LxFeatureInfo& info, const Feature& feature) {
+    feature.GetDisplayName(info.displayName);
+    feature.GetToolTip(info.toolTip);
+    feature.GetDescription(info.description);
+    LxGenVisibility visibility = LxGenVisibilityUndefined;
+    feature.GetVisibility(visibility);
+    info.visibility = VisibilityName(visibility);
+    LxGenNameSpace nameSpace = LxGenNameSpaceUndefined;
+    feature.GetNameSpace(nameSpace);
+    info.nameSpace = nameSpace == LxGenNameSpaceStandard ? "Standard" : "Custom";
+}
+
 void AddKindAttributes(LxFeatureInfo& info, LxGenParameter& parameter, bool readable) {
     LxGenRepresentation representation = LxGenRepresentationUndefined;
     if (auto* integer = dynamic_cast<LxGenInteger*>(&parameter)) {
@@ -220,16 +234,8 @@ LxFeatureInfo LxFeatureInfo::Of(LxGenParameter& parameter, const LxGenParameterA
     info.name = parameter.GetName();
     info.kind = LxFeatureKindName(parameter);
     info.access = LxFeatureAccessName(parameter);
-    parameter.GetDisplayName(info.displayName);
-    parameter.GetToolTip(info.toolTip);
-    parameter.GetDescription(info.description);
+    AddTexts(info, parameter);
     parameter.GetCategory(info.category);
-    LxGenVisibility visibility = LxGenVisibilityUndefined;
-    parameter.GetVisibility(visibility);
-    info.visibility = VisibilityName(visibility);
-    LxGenNameSpace nameSpace = LxGenNameSpaceUndefined;
-    parameter.GetNameSpace(nameSpace);
-    info.nameSpace = nameSpace == LxGenNameSpaceStandard ? "Standard" : "Custom";
     info.streamable = parameter.IsStreamable();
     info.cached = parameter.IsValueCached();
     LxGenType type = LxGenTypeUndefined;
@@ -252,15 +258,7 @@ LxFeatureInfo LxFeatureInfo::Of(LxGenCategory& category) {
     info.name = category.GetName();
     info.kind = "category";
     info.access = category.IsImplemented() ? "RO" : "NI";
-    category.GetDisplayName(info.displayName);
-    category.GetToolTip(info.toolTip);
-    category.GetDescription(info.description);
-    LxGenVisibility visibility = LxGenVisibilityUndefined;
-    category.GetVisibility(visibility);
-    info.visibility = VisibilityName(visibility);
-    LxGenNameSpace nameSpace = LxGenNameSpaceUndefined;
-    category.GetNameSpace(nameSpace);
-    info.nameSpace = nameSpace == LxGenNameSpaceStandard ? "Standard" : "Custom";
+    AddTexts(info, category);
     try {
         if (auto* node = dynamic_cast<GenApi::ICategory*>(category.GetNode())) {
             GenApi::value_vector features;
