@@ -58,7 +58,7 @@ public:
     // closed.
     LxString GetName() const;
 
-    // Null while closed.
+    // Null while closed. A Camera Link camera's array keeps its serial port to itself: no port.
     GenApi::IPort* GetPort() const;
     GenApi::INodeMap* GetNodeMap() const;
     LxGenParameterArray* GetParameters() const;
