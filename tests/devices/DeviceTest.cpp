@@ -159,8 +159,10 @@ const FailureCase kFailureCases[] = {
      "cannot open the Camera Link device on /nonexistent/ttyUSB7: Connect failed"},
     {"SerialNotASerialPort", LxDeviceSource::CameraLink("/dev/null"), LxResultCode::GENAPI_EXCEPTION,
      "cannot open the Camera Link device on /dev/null: "},
-    {"GenTL", LxDeviceSource::GenTL("/usr/lib/producer.cti", "device0"), LxResultCode::NOT_SUPPORTED,
-     "GenTL devices cannot be opened yet"},
+    {"GenTLProducerMissing", LxDeviceSource::GenTL("/nonexistent/producer.cti", "device0"),
+     LxResultCode::NOT_FOUND,
+     "cannot open the device device0 of the GenTL producer /nonexistent/producer.cti: no GenTL producer file"},
+    {"GenTLNoProducer", LxDeviceSource::GenTL(""), LxResultCode::INVALID_PARAMETER, "no GenTL producer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeviceFailureTest, testing::ValuesIn(kFailureCases),

@@ -1,5 +1,4 @@
 // lxgenicam discover: GigE Vision devices on the network.
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "Commands.h"
 #include "DeviceSession.h"
 #include "LxGev.h"
+#include "TableOutput.h"
 
 namespace LxTool {
 
@@ -53,19 +53,7 @@ int RunDiscover(Session&, const std::vector<std::string>& args) {
         rows.push_back({device.address.str(), device.macAddress.str(), device.vendorName.str(),
                         device.modelName.str(), device.serialNumber.str(), device.userDefinedName.str()});
     }
-    std::vector<size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows) {
-        for (size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], row[column].size());
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t column = 0; column < row.size(); ++column)
-            line +=
-                row[column] +
-                (column + 1 < row.size() ? std::string(widths[column] - row[column].size() + 2, ' ') : "");
-        std::cout << line << '\n';
-    }
+    PrintTable(std::cout, rows);
     return 0;
 }
 

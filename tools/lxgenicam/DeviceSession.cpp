@@ -4,7 +4,19 @@
 
 namespace LxTool {
 
+void SplitGenTL(const std::string& text, std::string& producer, std::string& device) {
+    size_t colon = text.find(".cti:");
+    colon = colon == std::string::npos ? text.find(':') : colon + 4;
+    producer = text.substr(0, colon);
+    device = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+}
+
 LxDeviceSource SourceOf(const DeviceOptions& options) {
+    if (!options.gentl.empty()) {
+        std::string producer, device;
+        SplitGenTL(options.gentl, producer, device);
+        return LxDeviceSource::GenTL(producer, device);
+    }
     if (!options.serial.empty())
         return LxDeviceSource::CameraLink(options.serial);
     if (!options.gev.empty())

@@ -14,10 +14,14 @@ struct DeviceOptions {
     std::string memory;  // --memory FILE: the memory device's register image, from address 0
     std::string gev;     // --gev ADDRESS: a GigE Vision device
     std::string serial;  // --serial PATH[:BAUD]: a Camera Link camera on a serial port
+    std::string gentl;   // --gentl PRODUCER[:DEVICE]: a device of a GenTL producer
 };
 
 // The source the options name: the built-in software camera without one.
 LxDeviceSource SourceOf(const DeviceOptions& options);
+// PRODUCER[:DEVICE] of --gentl: the producer ends at the ':' after ".cti" when it names the file
+// so (a path may hold ':' of its own), else at the first ':'; the device is the rest.
+void SplitGenTL(const std::string& text, std::string& producer, std::string& device);
 
 // The global options and the device they name, opened on first use.
 class Session {

@@ -43,6 +43,14 @@ const std::vector<Command>& Commands() {
          "  --interface NAME   broadcast only on that network interface\n"
          "  --timeout MS       how long to wait for answers (1000 by default)\n",
          RunDiscover},
+        {"producers", "[--path DIR]... [--devices]",
+         "list the GenTL producers found: vendor, model, version, transport type, or why one does not load",
+         "  Producers (.cti files) are looked for in the folders of GENICAM_GENTL64_PATH (':' between\n"
+         "  them), then in those given, then in this installation's lib/lxgenicam/gentl.\n"
+         "  --path DIR  a folder to search as well (may be given again)\n"
+         "  --devices   list the devices of each producer too: identifier, vendor, model, serial, user\n"
+         "              name and access; any of the first three names the device for --gentl\n",
+         RunProducers},
         {"run", "[FILE]", "run commands on one device, one per line, from FILE or standard input",
          "  Each line is a command and its arguments, as on the command line; '#' starts a comment.\n"
          "  The run stops at the first command that fails, with its exit code.\n",
@@ -74,6 +82,10 @@ const char kGlobalOptions[] =
     "  --serial PATH[:BAUD]\n"
     "                   a Camera Link camera on a serial port (raw, 8N1; 9600 baud without BAUD),\n"
     "                   with the first description it lists\n"
+    "  --gentl PRODUCER[:DEVICE]\n"
+    "                   a device of a GenTL producer: a .cti file's path, or its name looked for in\n"
+    "                   GENICAM_GENTL64_PATH (see 'producers'); DEVICE is its identifier, serial\n"
+    "                   number or user name, the first device without it\n"
     "Without one, the commands use the built-in software camera (see 'demo').\n";
 
 void PrintCommandUsage(std::ostream& out, const Command& command) {
@@ -119,6 +131,7 @@ int Dispatch(const std::vector<std::string>& args) {
                              : option == "--memory" ? &options.memory
                              : option == "--gev"    ? &options.gev
                              : option == "--serial" ? &options.serial
+                             : option == "--gentl"  ? &options.gentl
                                                     : nullptr;
         if (option == "--version") {
             ++next;
@@ -135,8 +148,12 @@ int Dispatch(const std::vector<std::string>& args) {
         return WrongUse("--memory needs --xml");
     if (!options.xml.empty() && !options.gev.empty())
         return WrongUse("give either --xml or --gev, not both");
-    if (!options.serial.empty() && (!options.xml.empty() || !options.gev.empty()))
+    const int devices =
+        !options.xml.empty() + !options.gev.empty() + !options.serial.empty() + !options.gentl.empty();
+    if (!options.serial.empty() && devices > 1)
         return WrongUse("give only one of --xml, --gev and --serial");
+    if (!options.gentl.empty() && devices > 1)
+        return WrongUse("give only one of --xml, --gev, --serial and --gentl");
     Session session(options);
     if (next == args.size())
         return RunVersion(session, {});

@@ -7,6 +7,7 @@
 
 class LxGenParameterArray;
 class LxGevDevice;
+class LxGenTLDevice;
 
 namespace GenApi {
 struct INodeMap;
@@ -27,6 +28,7 @@ public:
     virtual LxResult CheckUsable() { return LxResult(); }
     virtual LxResult TakeTransferError() { return LxResult(); }
     virtual LxGevDevice* Gev() { return nullptr; }
+    virtual LxGenTLDevice* GenTL() { return nullptr; }
     virtual LxResult Close() { return LxResult(); }
 };
 

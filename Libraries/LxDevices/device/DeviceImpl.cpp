@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "GenTLDevice.h"
 #include "GigEVisionDevice.h"
 #include "MemoryDevice.h"
 #include "SerialDevice.h"
@@ -31,7 +32,8 @@ LxString NameOf(const LxDeviceSource& source) {
         case LxDeviceKind::CameraLink:
             return "Camera Link device on " + source.serialLine;
         case LxDeviceKind::GenTL:
-            return "GenTL device " + source.deviceId + " of " + source.producer;
+            return source.deviceId.IsEmpty() ? "GenTL device of " + source.producer
+                                             : "GenTL device " + source.deviceId + " of " + source.producer;
         default:
             return "";
     }
@@ -58,7 +60,8 @@ LxResult DeviceImpl::Open(const LxDeviceSource& source) {
                 backend = OpenBackend<SerialDevice>(result, source);
                 break;
             case LxDeviceKind::GenTL:
-                return LxResult(LxResultCode::NOT_SUPPORTED, "GenTL devices cannot be opened yet");
+                backend = OpenBackend<GenTLDevice>(result, source);
+                break;
             default:
                 return LxResult(LxResultCode::INVALID_PARAMETER, "the source names no kind of device");
         }

@@ -52,6 +52,10 @@ LxGevPort* LxDevice::GetGevPort() const {
     return device ? device->GetPort() : nullptr;
 }
 
+LxGenTLDevice* LxDevice::GetGenTLDevice() const {
+    return m_impl->backend ? m_impl->backend->GenTL() : nullptr;
+}
+
 LxResult LxDevice::GetDescription(std::vector<uint8_t>& bytes) const {
     if (!m_impl->backend)
         return LxResult(LxResultCode::STATE_ERROR, "the device is not open");

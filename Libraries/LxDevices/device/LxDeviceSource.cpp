@@ -65,9 +65,10 @@ LxDeviceSource LxDeviceSource::CameraLink(const LxString& path, uint32_t baud) {
     return CameraLink(baud ? path + ":" + std::to_string(baud) : path);
 }
 
-LxDeviceSource LxDeviceSource::GenTL(const LxString& producer, const LxString& deviceId) {
+LxDeviceSource LxDeviceSource::GenTL(const LxString& producer, const LxString& deviceId, LxGevAccess access) {
     LxDeviceSource source = OfKind(LxDeviceKind::GenTL);
     source.producer = producer;
     source.deviceId = deviceId;
+    source.access = access;
     return source;
 }

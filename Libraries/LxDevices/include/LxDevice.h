@@ -10,6 +10,7 @@
 class LxGenParameterArray;
 class LxGevDevice;
 class LxGevPort;
+class LxGenTLDevice;
 
 namespace GenApi {
 struct INodeMap;
@@ -43,8 +44,9 @@ public:
     // the result says why, naming the device: CANNOT_OPEN_FILE for a register image that cannot
     // be read, GENICAM_XML_ERROR for a description that does not load, the port's codes for a
     // camera (TIMEOUT, ACCESS_DENIED ... of LxGevResultCodes.h, or the Camera Link array's),
-    // NOT_FOUND for a Camera Link camera that lists no description, NOT_SUPPORTED for a GenTL
-    // device, INVALID_PARAMETER for a source that names nothing.
+    // NOT_FOUND for a Camera Link camera that lists no description, a GenTL producer or device
+    // not found, the producer's codes for a GenTL device (LOAD_ERROR, PRODUCER_ERROR ... of
+    // LxGenTLResultCodes.h), INVALID_PARAMETER for a source that names nothing.
     LxResult Open(const LxDeviceSource& source);
     // Releases the parameters, the node map and the port, in that order; the result of closing
     // the port (a camera's release of control). Closing a closed device is OK.
@@ -54,8 +56,8 @@ public:
     // LxDeviceKind::None while closed.
     LxDeviceKind GetKind() const;
     // What the device is, for people: "software camera", "description camera.xml",
-    // "GigE Vision device 192.168.1.20", "Camera Link device on /dev/ttyUSB0:115200"; "" while
-    // closed.
+    // "GigE Vision device 192.168.1.20", "Camera Link device on /dev/ttyUSB0:115200",
+    // "GenTL device SW-0001 of lxgenicam-soft"; "" while closed.
     LxString GetName() const;
 
     // Null while closed. A Camera Link camera's array keeps its serial port to itself: no port.
@@ -65,6 +67,9 @@ public:
     // The GigE Vision device and its port; null for other kinds (a stream opens on these).
     LxGevDevice* GetGevDevice() const;
     LxGevPort* GetGevPort() const;
+    // The GenTL device (with its producer's module node maps); null for other kinds (a stream
+    // opens on it).
+    LxGenTLDevice* GetGenTLDevice() const;
 
     // The description exactly as the device gives it (zipped or not), retrieved anew: read from
     // its file or URL, from the device's memory, or the document of the software camera.

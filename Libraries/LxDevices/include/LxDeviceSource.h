@@ -13,7 +13,7 @@ enum class LxDeviceKind {
     Description,     // a description over a memory device
     GigEVision,      // a GigE Vision camera by its address
     CameraLink,      // a Camera Link camera on a serial port
-    GenTL,           // a device of a GenTL producer (not opened yet: NOT_SUPPORTED)
+    GenTL,           // a device of a GenTL producer
 };
 
 // "none", "software", "description", "gigevision", "cameralink" or "gentl".
@@ -31,7 +31,8 @@ struct LxDeviceSource {
     LxString memoryImageFile;
     std::vector<uint8_t> memoryImage;
 
-    // GigEVision: the camera's address (dotted IPv4), the access to take, the port's options.
+    // GigEVision: the camera's address (dotted IPv4), the access to take, the port's options. The
+    // access also says how a GenTL device is opened (Monitor: for reading only).
     LxString address;
     LxGevAccess access = LxGevAccess::Control;
     LxGevPortOptions portOptions;
@@ -40,7 +41,9 @@ struct LxDeviceSource {
     // raw, 8N1, and the array built from the first description the camera lists.
     LxString serialLine;
 
-    // GenTL: the producer (.cti file) and the device's identifier within it.
+    // GenTL: the producer (a .cti file's path, or its name, with or without .cti, looked for in
+    // GENICAM_GENTL64_PATH's folders) and the device: its identifier, serial number or user
+    // name; the producer's first device when empty.
     LxString producer;
     LxString deviceId;
 
@@ -51,5 +54,6 @@ struct LxDeviceSource {
                                      const LxGevPortOptions& options = LxGevPortOptions());
     static LxDeviceSource CameraLink(const LxString& serialLine);
     static LxDeviceSource CameraLink(const LxString& path, uint32_t baud);
-    static LxDeviceSource GenTL(const LxString& producer, const LxString& deviceId);
+    static LxDeviceSource GenTL(const LxString& producer, const LxString& deviceId = "",
+                                LxGevAccess access = LxGevAccess::Control);
 };

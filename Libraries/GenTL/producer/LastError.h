@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "GenTLAbi.h"
+
+namespace LxGenTLProducer {
+
+// Records the error of the calling thread, for GCGetLastError, and returns its code.
+GenTLAbi::GC_ERROR Fail(GenTLAbi::GC_ERROR code, const std::string& text) noexcept;
+// The calling thread's last error: its code and text.
+GenTLAbi::GC_ERROR LastErrorCode();
+const std::string& LastErrorText();
+
+}  // namespace LxGenTLProducer

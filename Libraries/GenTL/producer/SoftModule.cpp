@@ -1,0 +1,15 @@
+#include "SoftModule.h"
+
+#include "SoftProducer.h"
+
+namespace LxGenTLProducer {
+
+SoftModule::SoftModule(Kind kind) : m_kind(kind) {
+    SoftProducer::Get().Register(this);
+}
+
+SoftModule::~SoftModule() {
+    SoftProducer::Get().Unregister(this);
+}
+
+}  // namespace LxGenTLProducer

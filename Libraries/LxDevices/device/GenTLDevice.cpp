@@ -1,0 +1,45 @@
+#include "GenTLDevice.h"
+
+#include "DescriptionRetrieval.h"
+#include "GenApi/GenApi.h"
+
+namespace LxDevicesLib {
+
+namespace {
+
+LxGenTLAccess AccessOf(LxGevAccess access) {
+    switch (access) {
+        case LxGevAccess::Monitor:
+            return LxGenTLAccess::ReadOnly;
+        case LxGevAccess::Exclusive:
+            return LxGenTLAccess::Exclusive;
+        default:
+            return LxGenTLAccess::Control;
+    }
+}
+
+}  // namespace
+
+LxResult GenTLDevice::Open(const LxDeviceSource& source) {
+    if (source.producer.IsEmpty())
+        return LxResult(LxResultCode::INVALID_PARAMETER, "no GenTL producer given");
+    const LxResult result = m_device.Open(source.producer, source.deviceId, AccessOf(source.access));
+    if (result.IsOK())
+        return result;
+    const std::string device =
+        source.deviceId.IsEmpty() ? "the first device" : "the device " + source.deviceId.str();
+    return LxResult(result.GetCode(), result.GetSecondCode(),
+                    "cannot open " + device + " of the GenTL producer " + source.producer.str() + ": " +
+                        result.GetDescription().str());
+}
+
+GenApi::INodeMap* GenTLDevice::NodeMap() {
+    GenApi::CNodeMapRef* nodeMap = m_device.GetNodeMap();
+    return nodeMap ? nodeMap->_Ptr : nullptr;
+}
+
+LxResult GenTLDevice::Description(std::vector<uint8_t>& bytes) {
+    return RetrieveDescription(m_device.GetDescriptionLocation().str(), m_device.GetPort(), bytes);
+}
+
+}  // namespace LxDevicesLib
