@@ -3,6 +3,7 @@
 #include "LxResultCodes.h"
 #include "ProducerSession.h"
 #include "SafeCall.h"
+#include "StreamState.h"
 
 namespace LxGenTLLib {
 
@@ -123,6 +124,8 @@ LxResult DeviceState::Open(const std::shared_ptr<ProducerSession>& producer, con
 }
 
 void DeviceState::Close() {
+    while (!streams.empty())
+        streams.back()->Close();
     // The node maps read through the device's ports: they go before the device.
     remote.reset();
     deviceModule.reset();

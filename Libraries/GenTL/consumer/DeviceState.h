@@ -12,6 +12,7 @@
 namespace LxGenTLLib {
 
 class ProducerSession;
+class StreamState;
 
 // What an open GenTL device holds: the producer shared, the device handle, the remote device's
 // node map over its port, and the device module's node map once asked for.
@@ -36,6 +37,8 @@ public:
     void* device = nullptr;
     std::unique_ptr<PortNodeMap> remote;
     std::unique_ptr<PortNodeMap> deviceModule;
+    // The streams open on the device, which its Close closes first: they use its parameters.
+    std::vector<StreamState*> streams;
 };
 
 }  // namespace LxGenTLLib

@@ -27,26 +27,33 @@ LxResult StreamState::Failed(const LxResult& result, const char* doing) const {
                     std::string("cannot ") + doing + " " + name + ": " + result.GetDescription().str());
 }
 
-LxResult StreamState::Open(LxGenTLDevice& device, const LxGenTLStreamOptions& streamOptions) {
+LxResult StreamState::Open(LxGenTLDevice& openedDevice, const LxGenTLStreamOptions& streamOptions) {
+    return Open(*openedDevice.State(), openedDevice.GetParameters(), streamOptions);
+}
+
+LxResult StreamState::Open(DeviceState& device, LxGenParameterArray* parameters,
+                           const LxGenTLStreamOptions& streamOptions) {
     Close();
-    DeviceState& owner = *device.State();
-    if (!owner.IsOpen())
+    if (!device.IsOpen())
         return LxResult(LxResultCode::STATE_ERROR, "the device is not open");
-    session = owner.session;
-    remote = device.GetParameters();
+    owner = &device;
+    owner->streams.push_back(this);
+    session = device.session;
+    remote = parameters;
     options = streamOptions;
-    name = "the data stream " + std::to_string(options.stream) + " of " + owner.name;
+    name = "the data stream " + std::to_string(options.stream) + " of " + device.name;
     const GenTLFunctions& f = session->Functions();
     if (!session->HasEvents()) {
         const LxResult refused(
             LxResultCode::NOT_SUPPORTED,
             "the producer has no new-buffer event (GCRegisterEvent, EventGetData, EventKill)");
-        session.reset();
-        return Failed(refused, "open");
+        const LxResult failed = Failed(refused, "open");
+        Close();
+        return failed;
     }
     uint32_t count = 0;
     LxResult result =
-        session->Check("DevGetNumDataStreams", SafeCall(f.DevGetNumDataStreams, owner.device, &count));
+        session->Check("DevGetNumDataStreams", SafeCall(f.DevGetNumDataStreams, device.device, &count));
     if (result.IsOK() && options.stream >= count)
         result = LxResult(LxResultCode::NOT_SUPPORTED,
                           "the device has " + std::to_string(count) + " data streams");
@@ -55,12 +62,12 @@ LxResult StreamState::Open(LxGenTLDevice& device, const LxGenTLStreamOptions& st
         result = InfoReader::Text(
             session->Library(), "DevGetDataStreamID",
             [&](INFO_DATATYPE*, void* b, size_t* s) {
-                return f.DevGetDataStreamID(owner.device, options.stream, static_cast<char*>(b), s);
+                return f.DevGetDataStreamID(device.device, options.stream, static_cast<char*>(b), s);
             },
             id);
     if (result.IsOK())
         result = session->Check("DevOpenDataStream",
-                                SafeCall(f.DevOpenDataStream, owner.device, id.c_str(), &stream));
+                                SafeCall(f.DevOpenDataStream, device.device, id.c_str(), &stream));
     if (result.IsOK() && !stream)
         result = ProducerLibrary::Broken("DevOpenDataStream", "it gave no handle");
     if (result.IsOK())
@@ -223,6 +230,11 @@ LxResult StreamState::Close() {
     event = nullptr;
     session.reset();
     remote = nullptr;
+    if (owner) {
+        auto& streams = owner->streams;
+        streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
+        owner = nullptr;
+    }
     abandoned = false;
     started = false;
     return result.IsOK() ? result : Failed(result, "close");

@@ -15,6 +15,7 @@ class LxGenParameterArray;
 
 namespace LxGenTLLib {
 
+class DeviceState;
 class ProducerSession;
 
 // What an open GenTL data stream holds: its handle and new-buffer event, the buffers announced
@@ -24,11 +25,13 @@ public:
     ~StreamState() { Close(); }
 
     LxResult Open(LxGenTLDevice& device, const LxGenTLStreamOptions& options);
+    LxResult Open(DeviceState& device, LxGenParameterArray* parameters, const LxGenTLStreamOptions& options);
     LxResult Close();
     LxResult Start();
     LxResult Stop();
     LxResult Grab(std::shared_ptr<LxFrame>& frame, uint32_t timeoutMs);
 
+    DeviceState* owner = nullptr;
     std::shared_ptr<ProducerSession> session;
     LxGenParameterArray* remote = nullptr;  // the device's parameters, to start and stop it
     std::string name;

@@ -6,7 +6,7 @@
 #include "LastError.h"
 #include "SoftBuffer.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -100,4 +100,4 @@ uint64_t DeliveryQueue::Fired() const {
     return m_fired;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

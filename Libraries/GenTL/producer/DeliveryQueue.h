@@ -8,7 +8,7 @@
 
 #include "GenTLAbi.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftBuffer;
 
@@ -43,4 +43,4 @@ private:
     bool m_closed = false;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -2,7 +2,7 @@
 
 #include "LastError.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -27,4 +27,4 @@ GC_ERROR AnswerBytes(const void* bytes, size_t length, INFO_DATATYPE dataType, I
     return GC_ERR_SUCCESS;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -5,7 +5,7 @@
 
 #include "GenTLAbi.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // Answers an info query as the GenTL functions do: without a buffer, the size the answer needs;
 // with one too small, GC_ERR_BUFFER_TOO_SMALL and the size it needs; else the value and its size.
@@ -29,4 +29,4 @@ inline GenTLAbi::GC_ERROR AnswerBool(bool value, GenTLAbi::INFO_DATATYPE* type, 
     return AnswerValue<GenTLAbi::bool8_t>(value ? 1 : 0, GenTLAbi::INFO_DATATYPE_BOOL8, type, buffer, size);
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -1,6 +1,6 @@
 #include "LastError.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 namespace {
 
 // Each thread has its own, as consumers read it right after the failed call on the same thread.
@@ -30,4 +30,4 @@ const std::string& LastErrorText() {
     return t_error.text;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -4,7 +4,7 @@
 
 #include "GenTLAbi.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // Records the error of the calling thread, for GCGetLastError, and returns its code.
 GenTLAbi::GC_ERROR Fail(GenTLAbi::GC_ERROR code, const std::string& text) noexcept;
@@ -12,4 +12,4 @@ GenTLAbi::GC_ERROR Fail(GenTLAbi::GC_ERROR code, const std::string& text) noexce
 GenTLAbi::GC_ERROR LastErrorCode();
 const std::string& LastErrorText();
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -2,7 +2,7 @@
 
 #include "WdUtilsLib/Operations.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using WdUtilsLib::Device::OperationContext;
 
@@ -117,4 +117,4 @@ bool ModuleNodeMap::Create(const std::string& model, const std::string& category
     return true;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -8,7 +8,7 @@
 
 #include "LxGenICam.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // One feature of a module's own node map: a text or a number the producer works out at every
 // read, or a choice of entries the consumer writes (the producer hears each write).
@@ -51,4 +51,4 @@ private:
     LxGenICamLib::DynamicDevice m_device;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -19,7 +19,7 @@
 #include "SoftSystem.h"
 
 using namespace GenTLAbi;
-using namespace LxGenTLProducer;
+using namespace LxSoftProducer;
 
 #define LX_GENTL_EXPORT extern "C" __attribute__((visibility("default")))
 

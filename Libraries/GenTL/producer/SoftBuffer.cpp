@@ -1,6 +1,6 @@
 #include "SoftBuffer.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 SoftBuffer::SoftBuffer(void* base, size_t size, void* user)
     : SoftModule(Kind::Buffer), m_base(static_cast<uint8_t*>(base)), m_size(size), m_user(user) {}
@@ -12,4 +12,4 @@ SoftBuffer::SoftBuffer(size_t size, void* user)
       m_size(size),
       m_user(user) {}
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -6,7 +6,7 @@
 
 #include "SoftModule.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // A buffer announced to a stream: the consumer's memory, or memory the producer allocated, and
 // what the last frame put in it.
@@ -38,4 +38,4 @@ private:
     void* m_user;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -7,7 +7,7 @@
 #include "SoftDevice.h"
 #include "SoftProducer.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -94,4 +94,4 @@ void SoftCamera::CloseDevice() {
     m_device.reset();
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -7,7 +7,7 @@
 #include "LxDevices.h"
 #include "SoftPort.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftDevice;
 class SoftInterface;
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<SoftDevice> m_device;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

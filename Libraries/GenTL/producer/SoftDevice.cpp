@@ -8,7 +8,7 @@
 #include "SoftProducer.h"
 #include "SoftStream.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -73,4 +73,4 @@ GC_ERROR SoftDevice::CloseStream(SoftStream* stream) {
     return GC_ERR_SUCCESS;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

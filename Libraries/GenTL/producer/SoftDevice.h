@@ -8,7 +8,7 @@
 #include "SoftPort.h"
 #include "SoftRemoteDevice.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftCamera;
 class SoftInterface;
@@ -45,4 +45,4 @@ private:
     std::unique_ptr<SoftStream> m_stream;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

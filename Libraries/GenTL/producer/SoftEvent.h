@@ -5,7 +5,7 @@
 #include "DeliveryQueue.h"
 #include "SoftModule.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // The handle of a stream's registered new-buffer event, which waits on the stream's output
 // queue. Unregistering destroys it, ending the waits under way.
@@ -22,4 +22,4 @@ private:
     std::shared_ptr<DeliveryQueue> m_queue;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

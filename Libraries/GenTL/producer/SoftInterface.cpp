@@ -10,7 +10,7 @@
 #include "SoftProducer.h"
 #include "SoftSystem.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -117,4 +117,4 @@ GC_ERROR SoftInterface::OpenDevice(const char* id, DEVICE_ACCESS_FLAGS access, D
     return camera->OpenDevice(*this, access, handle);
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

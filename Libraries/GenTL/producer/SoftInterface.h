@@ -9,7 +9,7 @@
 #include "SoftModule.h"
 #include "SoftPort.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftSystem;
 
@@ -44,4 +44,4 @@ private:
     std::vector<std::unique_ptr<SoftCamera>> m_cameras;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -2,7 +2,7 @@
 
 #include "SoftProducer.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 SoftModule::SoftModule(Kind kind) : m_kind(kind) {
     SoftProducer::Get().Register(this);
@@ -12,4 +12,4 @@ SoftModule::~SoftModule() {
     SoftProducer::Get().Unregister(this);
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

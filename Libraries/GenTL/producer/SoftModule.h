@@ -1,6 +1,6 @@
 #pragma once
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftPort;
 
@@ -24,4 +24,4 @@ private:
     Kind m_kind;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -8,7 +8,7 @@
 #include "InfoAnswer.h"
 #include "LastError.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -161,4 +161,4 @@ std::string SoftPort::URL() const {
            "?SchemaVersion=1.1.0";
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

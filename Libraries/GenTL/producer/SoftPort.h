@@ -9,7 +9,7 @@ namespace GenApi {
 struct IPort;
 }
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // Who a port belongs to, as GCGetPortInfo tells it.
 struct PortIdentity {
@@ -57,4 +57,4 @@ private:
     bool m_writable = true;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

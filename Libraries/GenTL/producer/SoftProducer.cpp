@@ -7,7 +7,7 @@
 #include "LxGenICamVersion.h"
 #include "SoftSystem.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -104,4 +104,4 @@ std::string SoftProducer::Path() {
     return "";
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -8,7 +8,7 @@
 #include "GenTLAbi.h"
 #include "SoftModule.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftSystem;
 
@@ -57,4 +57,4 @@ private:
     std::unordered_set<const void*> m_alive;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

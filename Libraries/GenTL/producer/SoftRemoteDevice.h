@@ -2,7 +2,7 @@
 
 #include "SoftModule.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // The handle of a camera's remote port, as DevGetPort hands it out: the port itself belongs to
 // the camera.
@@ -15,4 +15,4 @@ private:
     SoftPort& m_port;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -12,7 +12,7 @@
 #include "SoftDevice.h"
 #include "SoftProducer.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -183,35 +183,45 @@ GC_ERROR SoftStream::Stop() {
     return GC_ERR_SUCCESS;
 }
 
-bool SoftStream::ReadCamera(ImageFormat& format, double& exposureUs, bool& singleFrame) {
-    LxDevice& camera = m_device.Camera().Camera();
-    // The consumer writes the camera's registers through the port, past its node map's cache.
-    camera.GetNodeMap()->InvalidateNodes();
-    LxGenParameterArray& parameters = *camera.GetParameters();
-    int64_t active = 0, width = 0, height = 0, offsetX = 0, offsetY = 0, pixelFormat = 0;
-    bool reverseX = false, reverseY = false;
-    LxString mode;
-    const bool read = parameters.GetIntegerValue("AcquisitionActive", active).IsOK() &&
-                      parameters.GetIntegerValue("Width", width).IsOK() &&
-                      parameters.GetIntegerValue("Height", height).IsOK() &&
-                      parameters.GetIntegerValue("OffsetX", offsetX).IsOK() &&
-                      parameters.GetIntegerValue("OffsetY", offsetY).IsOK() &&
-                      parameters.GetBooleanValue("ReverseX", reverseX).IsOK() &&
-                      parameters.GetBooleanValue("ReverseY", reverseY).IsOK() &&
-                      parameters.GetEnumValue("PixelFormat", pixelFormat).IsOK() &&
-                      parameters.GetFloatValue("ExposureTime", exposureUs).IsOK() &&
-                      parameters.GetEnumValue("AcquisitionMode", mode).IsOK();
-    if (!read || !active)
+namespace {
+
+// A value of the camera's own node map, read from its registers (the consumer writes them through
+// the port, past that node map's cache); false when the camera has no such feature.
+template <class Node, class Value, class Read>
+bool ReadNode(GenApi::INodeMap& nodeMap, const char* name, Value& value, Read read) {
+    auto* node = dynamic_cast<Node*>(nodeMap.GetNode(name));
+    if (!node)
         return false;
-    format.width = static_cast<uint32_t>(width);
-    format.height = static_cast<uint32_t>(height);
-    format.offsetX = static_cast<uint32_t>(offsetX);
-    format.offsetY = static_cast<uint32_t>(offsetY);
-    format.reverseX = reverseX;
-    format.reverseY = reverseY;
-    format.pixelFormat = static_cast<uint32_t>(pixelFormat);
-    singleFrame = mode == "SingleFrame";
+    value = static_cast<Value>(read(*node));
     return true;
+}
+
+}  // namespace
+
+bool SoftStream::ReadCamera(ImageFormat& format, double& exposureUs, bool& singleFrame) {
+    GenApi::INodeMap& camera = *m_device.Camera().Camera().GetNodeMap();
+    const auto integer = [](GenApi::IInteger& node) { return node.GetValue(false, true); };
+    const auto choice = [](GenApi::IEnumeration& node) { return node.GetIntValue(false, true); };
+    const auto flag = [](GenApi::IBoolean& node) { return node.GetValue(false, true); };
+    int64_t active = 0, mode = 0;
+    try {
+        const bool read =
+            ReadNode<GenApi::IInteger>(camera, "AcquisitionActive", active, integer) &&
+            ReadNode<GenApi::IInteger>(camera, "Width", format.width, integer) &&
+            ReadNode<GenApi::IInteger>(camera, "Height", format.height, integer) &&
+            ReadNode<GenApi::IInteger>(camera, "OffsetX", format.offsetX, integer) &&
+            ReadNode<GenApi::IInteger>(camera, "OffsetY", format.offsetY, integer) &&
+            ReadNode<GenApi::IBoolean>(camera, "ReverseX", format.reverseX, flag) &&
+            ReadNode<GenApi::IBoolean>(camera, "ReverseY", format.reverseY, flag) &&
+            ReadNode<GenApi::IEnumeration>(camera, "PixelFormat", format.pixelFormat, choice) &&
+            ReadNode<GenApi::IFloat>(camera, "ExposureTime", exposureUs,
+                                     [](GenApi::IFloat& node) { return node.GetValue(false, true); }) &&
+            ReadNode<GenApi::IEnumeration>(camera, "AcquisitionMode", mode, choice);
+        singleFrame = mode == 1;
+        return read && active;
+    } catch (const GenICam::GenericException&) {
+        return false;
+    }
 }
 
 void SoftStream::Run() {
@@ -411,4 +421,4 @@ SoftBuffer* SoftStream::FindBuffer(void* handle) const {
     return nullptr;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

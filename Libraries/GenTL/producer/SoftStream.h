@@ -18,7 +18,7 @@
 #include "SoftPort.h"
 #include "TestPattern.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 class SoftDevice;
 
@@ -83,4 +83,4 @@ private:
     std::atomic<int64_t> m_handlingMode{kOldestFirst};
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -7,7 +7,7 @@
 #include "LxGenICamVersion.h"
 #include "SoftProducer.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 using namespace GenTLAbi;
 
@@ -82,4 +82,4 @@ GC_ERROR SoftSystem::CloseInterface(SoftInterface* interface) {
     return GC_ERR_SUCCESS;
 }
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -9,7 +9,7 @@
 #include "SoftModule.h"
 #include "SoftPort.h"
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // The system module: the producer's one interface, listed once TLUpdateInterfaceList was called.
 class SoftSystem : public SoftModule {
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<SoftInterface> m_interface;
 };
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 namespace TestPattern {
 namespace {
 
@@ -93,4 +93,4 @@ size_t Draw(const ImageFormat& format, uint64_t frameId, uint8_t* buffer, size_t
 }
 
 }  // namespace TestPattern
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

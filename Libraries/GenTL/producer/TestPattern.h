@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace LxGenTLProducer {
+namespace LxSoftProducer {
 
 // The image a software camera delivers, as its features set it.
 struct ImageFormat {
@@ -28,4 +28,4 @@ uint32_t Value(const ImageFormat& format, uint32_t x, uint32_t y, uint64_t frame
 size_t Draw(const ImageFormat& format, uint64_t frameId, uint8_t* buffer, size_t capacity);
 }  // namespace TestPattern
 
-}  // namespace LxGenTLProducer
+}  // namespace LxSoftProducer

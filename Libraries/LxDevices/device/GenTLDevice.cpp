@@ -39,7 +39,8 @@ GenApi::INodeMap* GenTLDevice::NodeMap() {
 }
 
 LxResult GenTLDevice::Description(std::vector<uint8_t>& bytes) {
-    return RetrieveDescription(m_device.GetDescriptionLocation().str(), m_device.GetPort(), bytes);
+    // A producer's port is read as it is, byte for byte.
+    return RetrieveDescription(m_device.GetDescriptionLocation().str(), m_device.GetPort(), bytes, false);
 }
 
 }  // namespace LxDevicesLib
