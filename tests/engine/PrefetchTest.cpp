@@ -19,7 +19,8 @@ using StackedDevice = BasicDevice<StackedMemoryPort>;
 // A: a plain register. F: an integer over B, available when Avail is not 0. Indexed: a register
 // whose address comes from Sel. Bits0 and Bits1: two fields of one register. Volatile: a register
 // never to be kept; Status: one that A invalidates. Mode: an enumeration whose entries are
-// implemented by registers of their own.
+// implemented by registers of their own. G: implemented when any of three bits is set; H: when a
+// bit or a wide register is.
 const std::string kBody =
     Reg("IntReg", "A", 0x10, 4) + Reg("IntReg", "B", 0x14, 4) + Reg("IntReg", "Avail", 0x30, 4) +
     Reg("IntReg", "Sel", 0x20, 4, "<pSelected>Indexed</pSelected>") +
@@ -40,7 +41,17 @@ const std::string kBody =
     "Name=\"Off\"><pIsImplemented>Impl1</pIsImplemented><Value>0</Value>"
     "</EnumEntry><EnumEntry Name=\"On\"><pIsImplemented>Impl2</pIsImplemented><Value>1</Value></EnumEntry>"
     "<pValue>ModeReg</pValue></Enumeration>\n" +
-    Reg("Register", "Blob", 0x1000, 70000, "", "RO");
+    Reg("Register", "Blob", 0x1000, 70000, "", "RO") + Reg("IntReg", "Bit1", 0x80, 4, "", "RO") +
+    Reg("IntReg", "Bit2", 0x84, 4, "", "RO") + Reg("IntReg", "Bit3", 0x88, 4, "", "RO") +
+    Reg("IntReg", "Wide", 0x90, 8, "", "RO") +
+    "<IntSwissKnife Name=\"AnyBit\"><pVariable Name=\"A\">Bit1</pVariable><pVariable "
+    "Name=\"B\">Bit2</pVariable>"
+    "<pVariable Name=\"C\">Bit3</pVariable><Formula>A||B||C</Formula></IntSwissKnife>\n"
+    "<Integer Name=\"G\"><pIsImplemented>AnyBit</pIsImplemented><Value>1</Value></Integer>\n"
+    "<IntSwissKnife Name=\"BitOrWide\"><pVariable Name=\"A\">Bit1</pVariable><pVariable "
+    "Name=\"W\">Wide</pVariable>"
+    "<Formula>A||W</Formula></IntSwissKnife>\n"
+    "<Integer Name=\"H\"><pIsImplemented>BitOrWide</pIsImplemented><Value>1</Value></Integer>\n";
 
 class Prefetch : public ::testing::Test {
 protected:
@@ -57,6 +68,7 @@ protected:
         dev.port.Put32(0x70, 1);
         dev.port.Put32(0x74, 1);
         dev.port.Put32(0x78, 1);
+        dev.port.Put32(0x88, 1);
     }
 
     node_vector Nodes(std::initializer_list<const char*> names) {
@@ -112,13 +124,19 @@ const RoundCase kRoundCases[] = {
     {"the_entries_of_an_enumeration", {"Mode"}, PrefetchAccessModes, 1, 2, 0},
     {"an_enumeration_and_its_entries", {"Mode"}, PrefetchValues, 1, 3, 0},
     {"long_registers_are_left_to_evaluation", {"Blob"}, PrefetchValues, 0, 0, 1},
+    // A formula goes on past a register put off as if it read 0: the registers it reads then come
+    // in the same round, but only single words, which no device leaves unanswered.
+    {"a_chain_of_ors_in_one_round", {"G"}, PrefetchAccessModes, 1, 3, 0},
+    {"a_wide_register_waits_for_its_turn", {"H"}, PrefetchAccessModes, 2, 2, 0},
     {"all_at_once", {"A", "F", "Indexed", "Far", "Bits0", "Mode"}, PrefetchValues, 2, 10, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PrefetchRounds, ::testing::ValuesIn(kRoundCases),
                          [](const ::testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
 
 TEST_F(Prefetch, ValuesAreTheDevicesOnes) {
-    dev.ref._Ptr->Prefetch(Nodes({"A", "F", "Indexed", "Far", "Bits0", "Bits1", "Mode"}));
+    dev.ref._Ptr->Prefetch(Nodes({"A", "F", "Indexed", "Far", "Bits0", "Bits1", "Mode", "G", "H"}));
+    EXPECT_EQ(dev.Node("G").GetAccessMode(), RW);
+    EXPECT_EQ(dev.Node("H").GetAccessMode(), NI);
     EXPECT_EQ(Value("A"), 0x200);
     EXPECT_EQ(Value("F"), 7);
     EXPECT_EQ(Value("Indexed"), 99);

@@ -310,9 +310,27 @@ void RegisterBase::Get(uint8_t* buffer, int64_t length, bool, bool ignoreCache) 
         Fail<GenICam::OutOfRangeException>(
             "Get", FormatText("Length %lld does not fit the register's %lld bytes",
                               static_cast<long long>(length), static_cast<long long>(own)));
+    // The first bytes of a register whose value is not at hand are read alone: a table or a
+    // file's buffer need not come whole for them.
+    if (length < own && !ValueAtHand(ignoreCache)) {
+        m_port->InternalRead(buffer, TransferAddress(own, "Get"), length);
+        return;
+    }
     std::vector<uint8_t> scratch;
     const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     std::memcpy(buffer, bytes.data(), static_cast<size_t>(length));
+}
+
+bool RegisterBase::ValueAtHand(bool ignoreCache) {
+    if (ignoreCache)
+        return false;
+    if (m_cachable && State().valueValid && m_map.Policy() != RegisterCacheCheck)
+        return true;
+    const BatchStore* batch = m_map.Batch();
+    if (!batch)
+        return false;
+    const int64_t length = InternalLength();
+    return batch->Find(RegisterRange{m_port, TransferAddress(length, "Get"), length}) != nullptr;
 }
 
 int64_t RegisterBase::GetLength() {

@@ -42,6 +42,8 @@ public:
     // keep are read into scratch.
     const std::vector<uint8_t>& ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch);
     void WriteRegister(const uint8_t* data, int64_t length);
+    // Whether ReadRegister would give the value without a read of the device.
+    bool ValueAtHand(bool ignoreCache);
     // Takes bytes read from the device as the value; under RegisterCacheCheck, a kept value that
     // differs is logged.
     const std::vector<uint8_t>& TakeValue(const uint8_t* bytes, const RegisterRange& range, bool checking);

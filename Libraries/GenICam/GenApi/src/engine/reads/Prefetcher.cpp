@@ -89,6 +89,8 @@ void Prefetcher::Defer(const RegisterRange& range) {
         return;
     if (m_failed.count(range))
         throw Deferral{true};
+    if (m_speculating > 0 && (range.length != 4 || range.address % 4 != 0))
+        throw Deferral{false};
     if (m_inRequest.insert(range).second)
         m_requested.push_back(range);
     throw Deferral{false};

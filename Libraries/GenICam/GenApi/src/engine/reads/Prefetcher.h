@@ -17,8 +17,10 @@ class NodeMap;
 // cached nor in the batch ends a node's evaluation for the round and goes on the list to read.
 // The list is read in one stacked read per port, into the batch, and the next round goes on from
 // there; registers whose address or length comes from values read in a round are reached in the
-// next. Only registers that the evaluation reads are read, never a guess that a device might
-// refuse or not answer. The node map's lock and a read batch are held throughout.
+// next. Only registers that the evaluation reads are read, and, where a formula goes on past a
+// variable put off as if it read 0, the single registers it reads then (see BeginSpeculation):
+// never a range that a device might not answer. The node map's lock and a read batch are held
+// throughout.
 class Prefetcher {
 public:
     explicit Prefetcher(NodeMap& map) : m_map(map) {}
@@ -36,6 +38,11 @@ public:
     // Deferral to read it with the next stacked read, or returns when it is to be read now (its
     // port has no stacked reads).
     void Defer(const RegisterRange& range);
+    // A formula goes on past a variable put off, as if it read 0: the registers met meanwhile may
+    // not be needed, so only single registers (a word at a multiple of 4, which a device answers
+    // or refuses but does not ignore) are put on the list; nested formulas count.
+    void BeginSpeculation() { ++m_speculating; }
+    void EndSpeculation() { --m_speculating; }
 
 private:
     struct Target {
@@ -53,6 +60,7 @@ private:
     std::unordered_set<RegisterRange, RegisterRange::Hash> m_inRequest;
     // Registers that a stacked read left unread: evaluation reads them alone and reports why.
     std::unordered_set<RegisterRange, RegisterRange::Hash> m_failed;
+    int m_speculating = 0;
 };
 
 }  // namespace Impl
