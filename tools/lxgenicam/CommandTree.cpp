@@ -85,12 +85,13 @@ public:
         }
     }
 
-    // The access and value of every feature walked, read ahead together in one read batch.
+    // The access and value of every feature walked, read ahead together in one read batch; of a
+    // register too long to show whole, only the bytes shown are read, when it is shown.
     void Read() {
         LxGenReadBatch batch(m_parameters);
         LxStringList names;
         for (const Row& row : m_rows)
-            if (row.parameter)
+            if (row.parameter && !LongRegister(*row.parameter))
                 names.Add(row.parameter->GetName());
         if (names.GetSize() > 0)
             m_parameters.Prefetch(names);
@@ -141,7 +142,8 @@ private:
             return;
         LxString value;
         m_device.TakeTransferError();
-        LxResult result = parameter.ToString(value);
+        LxResult result =
+            LongRegister(parameter) ? RegisterHead(parameter, value) : parameter.ToString(value);
         row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
         // A value the device gave that the description has no entry for is listed as such; one
         // the device could not give fails the command.
@@ -150,6 +152,29 @@ private:
         // Long values (register contents, long texts) are cut to keep one line per feature.
         if (row.value.size() > kMaxValueWidth)
             row.value = row.value.substr(0, kMaxValueWidth) + "...";
+    }
+
+    // A register whose bytes as text are longer than a row shows.
+    static bool LongRegister(const LxGenParameter& parameter) {
+        const auto* reg = dynamic_cast<const LxGenRegister*>(&parameter);
+        int64_t length = 0;
+        return reg && reg->GetLength(length).IsOK() && 2 + 2 * static_cast<size_t>(length) > kMaxValueWidth;
+    }
+
+    // The first bytes of a long register as the row shows them, as much of them as it shows.
+    static LxResult RegisterHead(LxGenParameter& parameter, LxString& text) {
+        static const char digits[] = "0123456789abcdef";
+        uint8_t bytes[(kMaxValueWidth - 2) / 2 + 1];
+        LxResult result = static_cast<LxGenRegister&>(parameter).Get(bytes, sizeof bytes);
+        if (!result.IsOK())
+            return result;
+        std::string hex = "0x";
+        for (uint8_t byte : bytes) {
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+        }
+        text = LxString(hex.c_str());
+        return result;
     }
 
     LxDevice& m_device;
