@@ -9,6 +9,7 @@
 
 #include "Corpus.h"
 #include "GenApi/GenApi.h"
+#include "NodeAnswer.h"
 #include "PatternMemoryPort.h"
 #include "TestPorts.h"
 
@@ -28,20 +29,6 @@ public:
     }
     int reads = 0;
 };
-
-// What a node answers: its access mode and its value, or the exception on the way.
-std::string Answer(INode* node) {
-    std::string answer;
-    try {
-        answer = std::to_string(node->GetAccessMode());
-        auto* value = dynamic_cast<IValue*>(node);
-        if (value && !dynamic_cast<ICommand*>(node) && IsReadable(node->GetAccessMode()))
-            answer += " " + std::string(value->ToString());
-    } catch (const GenICam::GenericException& e) {
-        answer += std::string(" ") + e.GetDescription();
-    }
-    return answer;
-}
 
 // A description and the seed of its memory: zeros leave many features out, a pattern lets most in.
 using CorpusCase = std::tuple<std::string, uint32_t>;
@@ -67,12 +54,12 @@ TEST_P(CorpusPrefetch, AnswersAsReadOneRegisterAtATime) {
 
     std::vector<std::string> expected;
     for (INode* node : nodes)
-        expected.push_back(Answer(node));
+        expected.push_back(LxTest::NodeAnswer(node));
     CReadBatch batch(batched._Ptr, batchedNodes);
     const int stackedEntries = static_cast<int>(stacked.stackedEntries);
     size_t differences = 0;
     for (size_t i = 0; i < batchedNodes.size(); ++i) {
-        const std::string answer = Answer(batchedNodes[i]);
+        const std::string answer = LxTest::NodeAnswer(batchedNodes[i]);
         if (answer != expected[i] && differences++ < 5)
             ADD_FAILURE() << batchedNodes[i]->GetName() << ": " << answer
                           << "\n  one at a time: " << expected[i];
