@@ -118,6 +118,7 @@ const RoundCase kRoundCases[] = {
     {"constant_registers_in_one_read", {"A", "B", "Avail"}, PrefetchValues, 1, 3, 0},
     {"availability_then_value", {"F"}, PrefetchValues, 2, 2, 0},
     {"access_modes_only", {"F"}, PrefetchAccessModes, 1, 1, 0},
+    {"values_of_writable_nodes_only", {"A", "Far"}, PrefetchWritableValues, 1, 1, 0},
     {"the_index_then_the_register", {"Indexed"}, PrefetchValues, 2, 2, 0},
     {"the_address_then_the_register", {"Far"}, PrefetchValues, 2, 2, 0},
     {"fields_of_one_register_read_once", {"Bits0", "Bits1"}, PrefetchValues, 1, 1, 0},

@@ -59,10 +59,9 @@ TEST(SaveBatch, ReadsTogetherWhatItSavesAndWritesWhatItSavedBefore) {
     EXPECT_EQ(batched.front().name, "Gain[GainSelector:All]");
     EXPECT_EQ(batched.back().name, "GainSelector");
     EXPECT_EQ(batched.back().value, "Blue");
-    // Two stacked reads ahead of the walk (the registers at constant addresses and the selector,
-    // then those its value points at), one for each of the three combinations; the selector
-    // written three times and put back once.
-    EXPECT_EQ(stacked.stackedReads, 5);
+    // One stacked read for what is not selected, one for each of the three combinations; the
+    // selector written three times and put back once.
+    EXPECT_EQ(stacked.stackedReads, 4);
     EXPECT_EQ(stacked.singleReads, 0);
     std::vector<std::string> writes;
     for (const std::string& transfer : stacked.transfers)

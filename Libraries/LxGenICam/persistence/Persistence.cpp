@@ -494,7 +494,7 @@ void Persistence::SaveGroup(Group& group) {
     try {
         selectors.SetFirst();
         do {
-            nodeMap->Prefetch(nodes, GenApi::PrefetchValues);
+            nodeMap->Prefetch(nodes, GenApi::PrefetchWritableValues);
             const std::string suffix = SelectorSuffix(selectors.ToString());
             for (const Member& member : group.members)
                 Read(member.feature, suffix, *member.outcome);
@@ -515,11 +515,18 @@ void Persistence::SaveGroup(Group& group) {
 // selectors group by group; then everything goes out in the walk's order.
 void Persistence::SaveMet(IOutputStream* stream, const std::vector<GenApi::IValue*>& met,
                           std::deque<Outcome>& outcomes, int mode, Walk& walk) {
+    // What the save reads: writable values; those under selectors are read under each
+    // combination of them, not now.
     GenApi::node_vector nodes;
-    for (GenApi::IValue* feature : met)
-        if (GenApi::INode* node = feature ? feature->GetNode() : nullptr)
+    for (GenApi::IValue* feature : met) {
+        GenApi::INode* node = feature ? feature->GetNode() : nullptr;
+        GenApi::value_vector selecting;
+        if (auto* selected = dynamic_cast<GenApi::ISelector*>(node))
+            selected->GetSelectingFeatures(selecting);
+        if (node && selecting.empty())
             nodes.push_back(node);
-    nodeMap->Prefetch(nodes, GenApi::PrefetchValues);
+    }
+    nodeMap->Prefetch(nodes, GenApi::PrefetchWritableValues);
     for (size_t i = 0; i < met.size(); ++i)
         if (met[i])
             PlanFeature(met[i], mode, walk, outcomes[i]);

@@ -29,7 +29,7 @@ struct INodeMap {
     virtual bool ParseSwissKnifes(gcstring_vector* errorList = nullptr) const = 0;
 
     // Reads ahead the registers that the nodes' access modes (and, with PrefetchValues, the values
-    // of those readable) are computed from, so that they then evaluate without waiting on the
+    // of those readable; with PrefetchWritableValues, of those readable and writable) come from, so that they then evaluate without waiting on the
     // device: as few stacked reads as the ports allow (see IPortStacked), in rounds for registers
     // whose address or length comes from a value read in the round before. Ports without stacked
     // reads are read one register at a time, as evaluation would. Cachable values go to the cache;

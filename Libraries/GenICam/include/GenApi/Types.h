@@ -37,8 +37,9 @@ enum ECachingMode { NoCache, WriteThrough, WriteAround, _UndefinedCachingMode };
 enum ERegisterCachePolicy { RegisterCacheOff, RegisterCacheOn, RegisterCacheCheck };
 
 // What INodeMap::Prefetch reads ahead for each node: the registers its access mode is computed
-// from, or those and the registers of its value.
-enum EPrefetchMode { PrefetchAccessModes, PrefetchValues };
+// from, and those of its value when it is readable, or (as a save of settings reads them) only
+// when it is readable and writable.
+enum EPrefetchMode { PrefetchAccessModes, PrefetchValues, PrefetchWritableValues };
 
 enum EIncMode { noIncrement, fixedIncrement, listIncrement };
 

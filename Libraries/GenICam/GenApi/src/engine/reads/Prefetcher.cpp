@@ -16,6 +16,11 @@ namespace {
 // Far beyond the chains of registers of real descriptions; what is left after them is read when
 // it is evaluated.
 constexpr int kMaxRounds = 64;
+
+// How much a mode reads: access modes, then the values of some nodes, then of all readable ones.
+int Reads(EPrefetchMode mode) {
+    return mode == PrefetchAccessModes ? 0 : mode == PrefetchWritableValues ? 1 : 2;
+}
 }  // namespace
 
 // Each node once; with it the entries of an enumeration, whose access modes decide what it offers
@@ -26,25 +31,26 @@ std::vector<Prefetcher::Target> Prefetcher::Targets(const std::vector<Node*>& no
     std::vector<Target> targets;
     targets.reserve(nodes.size());
     std::vector<int32_t> at(m_map.Nodes().size(), -1);
-    auto add = [&](Node* node, bool value) {
+    // The modes rank by what they read: a node asked for twice gets the more.
+    auto add = [&](Node* node, EPrefetchMode wanted) {
         int32_t& place = at[node->Id()];
         if (place < 0) {
             place = static_cast<int32_t>(targets.size());
-            targets.push_back({node, value});
-        } else {
-            targets[static_cast<size_t>(place)].value |= value;
+            targets.push_back({node, wanted});
+        } else if (Reads(wanted) > Reads(targets[static_cast<size_t>(place)].mode)) {
+            targets[static_cast<size_t>(place)].mode = wanted;
         }
     };
     for (Node* node : nodes)
-        add(node, mode == PrefetchValues);
+        add(node, mode);
     for (size_t i = 0; i < targets.size(); ++i) {
         Node* node = targets[i].node;
         if (auto* enumeration = dynamic_cast<EnumerationNode*>(node))
             for (EnumEntryNode* entry : enumeration->Entries())
-                add(entry, false);
-        if (targets[i].value)
+                add(entry, PrefetchAccessModes);
+        if (targets[i].mode != PrefetchAccessModes)
             for (Node* selector : node->Selecting())
-                add(selector, true);
+                add(selector, targets[i].mode);
     }
     return targets;
 }
@@ -66,7 +72,8 @@ void Prefetcher::Run(const std::vector<Node*>& nodes, EPrefetchMode mode) {
 bool Prefetcher::Waits(const Target& target) {
     try {
         const EAccessMode access = target.node->InternalAccessMode();
-        if (!target.value || !IsReadable(access))
+        if (target.mode == PrefetchAccessModes || !IsReadable(access) ||
+            (target.mode == PrefetchWritableValues && !IsWritable(access)))
             return false;
         const EInterfaceType type = target.node->GetPrincipalInterfaceType();
         if (type == intfICommand || type == intfICategory)

@@ -47,7 +47,7 @@ public:
 private:
     struct Target {
         Node* node;
-        bool value;  // its value too, not only its access mode
+        EPrefetchMode mode;
     };
     std::vector<Target> Targets(const std::vector<Node*>& nodes, EPrefetchMode mode) const;
     // True when the target must wait for the next round.
