@@ -1,5 +1,7 @@
 #include "LxGenParameterArray.h"
 
+#include <utility>
+
 #include "GenParameterArray.h"
 #include "GenParameterInternal.h"
 #include "QoUtilsLib/Logger.h"
@@ -241,6 +243,15 @@ LxResult LxGenParameterArray::ExecuteCommand(const LxString& name) {
 
 namespace {
 
+// Runs body on the node map; what it throws is the result, "GenApi exception: <description>".
+template <class Body>
+LxResult NodeMapCall(int line, const char* function, Body&& body) {
+    return RunGuarded(std::forward<Body>(body), [&](const char* description) {
+        return GenApiFailure(nullptr, description, kFile, line, function, "GenApi exception: %s",
+                             description);
+    });
+}
+
 // Runs a change of the node map's values (a poll, an invalidation) as one operation: the parameters
 // it changes hear of it only once the values their sinks will read are read ahead together.
 template <class Change>
@@ -292,12 +303,8 @@ LxResult LxGenParameterArray::Poll() {
 LxResult LxGenParameterArray::InvalidateCache() {
     if (!m_internal->nodeMap)
         return LxResult();
-    return RunGuarded([&] { Refresh(*m_internal, [&] { m_internal->nodeMap->InvalidateNodes(); }); },
-                      [&](const char* description) {
-                          return GenApiFailure(nullptr, description, kFile, __LINE__,
-                                               "LxGenParameterArray::InvalidateCache", "GenApi exception: %s",
-                                               description);
-                      });
+    return NodeMapCall(__LINE__, "LxGenParameterArray::InvalidateCache",
+                       [&] { Refresh(*m_internal, [&] { m_internal->nodeMap->InvalidateNodes(); }); });
 }
 
 LxResult LxGenParameterArray::Prefetch(const LxStringList& names) {
@@ -312,12 +319,8 @@ LxResult LxGenParameterArray::Prefetch(const LxStringList& names) {
             if (LxGenParameter* parameter = Get(name))
                 nodes.push_back(LxGenICamLib::GenParameterAccess::Record(parameter)->node);
     }
-    return RunGuarded([&] { m_internal->nodeMap->Prefetch(nodes, GenApi::PrefetchValues); },
-                      [&](const char* description) {
-                          return GenApiFailure(nullptr, description, kFile, __LINE__,
-                                               "LxGenParameterArray::Prefetch", "GenApi exception: %s",
-                                               description);
-                      });
+    return NodeMapCall(__LINE__, "LxGenParameterArray::Prefetch",
+                       [&] { m_internal->nodeMap->Prefetch(nodes, GenApi::PrefetchValues); });
 }
 
 LxResult LxGenParameterArray::SetRegisterCache(LxGenRegisterCache policy) {
@@ -340,11 +343,7 @@ LxResult LxGenParameterArray::SetRegisterCache(LxGenRegisterCache policy) {
             return LogFailure(LxResultCode::INVALID_PARAMETER, kFile, __LINE__, function,
                               "%d is no register cache policy", static_cast<int>(policy));
     }
-    return RunGuarded([&] { m_internal->nodeMap->SetRegisterCachePolicy(engine); },
-                      [&](const char* description) {
-                          return GenApiFailure(nullptr, description, kFile, __LINE__, function,
-                                               "GenApi exception: %s", description);
-                      });
+    return NodeMapCall(__LINE__, function, [&] { m_internal->nodeMap->SetRegisterCachePolicy(engine); });
 }
 
 LxGenRegisterCache LxGenParameterArray::GetRegisterCache() const {
