@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "GenApi/GenApi.h"
 #include "GenTLTestSupport.h"
 #include "HttpTestServer.h"
 #include "LxDevices.h"
@@ -98,7 +99,7 @@ TEST(GenTLFaultTest, AProducerLackingOptionalFunctionsStillServes) {
     int64_t width = 0;
     EXPECT_TRUE(device.GetParameters()->GetIntegerValue("Width", width).IsOK());
     uint32_t value = 0;
-    LxGenTLStackEntry entry{0x0FFFFFF0, &value, 4};
+    GenApi::PORT_REGISTER_STACK_ENTRY entry{0x0FFFFFF0, &value, 4};
     bool filled = true;
     device.GetPort()->ReadStacked(&entry, 1, &filled);
     EXPECT_FALSE(filled);

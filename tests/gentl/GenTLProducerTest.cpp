@@ -219,13 +219,15 @@ TEST(GenTLDeviceTest, StackedReadsMarkWhatWasRead) {
     ASSERT_TRUE(device.Open(kSoftCti).IsOK());
     LxGenTLPort* port = device.GetPort();
     ASSERT_TRUE(port->HasStackedReads());
+    // The node map reads ahead through it.
+    EXPECT_NE(dynamic_cast<GenApi::IPortStacked*>(device.GetNodeMap()->_Ptr ? port : nullptr), nullptr);
     const auto address = [&](const char* name) {
         auto* reg = dynamic_cast<GenApi::IRegister*>(device.GetNodeMap()->_GetNode(name));
         EXPECT_NE(reg, nullptr) << name;
         return reg ? static_cast<uint64_t>(reg->GetAddress()) : 0;
     };
     uint32_t width = 0, bad = 0, height = 0;
-    LxGenTLStackEntry entries[] = {
+    GenApi::PORT_REGISTER_STACK_ENTRY entries[] = {
         {address("WidthReg"), &width, 4}, {0x0FFFFFF0, &bad, 4}, {address("HeightReg"), &height, 4}};
     bool filled[3] = {};
     port->ReadStacked(entries, 3, filled);

@@ -1,8 +1,8 @@
 #include "LxGenTLPort.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 #include "GCBase/GCException.h"
 #include "GenTLAbi.h"
@@ -137,7 +137,15 @@ bool LxGenTLPort::HasStackedReads() const {
     return session && session->Functions().GCReadPortStacked;
 }
 
-void LxGenTLPort::ReadStacked(LxGenTLStackEntry* entries, size_t count, bool* filled) {
+// The engine's entries are laid out as GenTL's, so they go to the producer as they are.
+static_assert(sizeof(GenApi::PORT_REGISTER_STACK_ENTRY) == sizeof(PORT_REGISTER_STACK_ENTRY) &&
+                  offsetof(GenApi::PORT_REGISTER_STACK_ENTRY, pBuffer) ==
+                      offsetof(PORT_REGISTER_STACK_ENTRY, pBuffer) &&
+                  offsetof(GenApi::PORT_REGISTER_STACK_ENTRY, Size) ==
+                      offsetof(PORT_REGISTER_STACK_ENTRY, Size),
+              "stack entries of the engine and of GenTL differ");
+
+void LxGenTLPort::ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) {
     for (size_t i = 0; i < count; ++i)
         filled[i] = false;
     std::shared_ptr<ProducerSession> session = m_state->session.lock();
@@ -145,17 +153,15 @@ void LxGenTLPort::ReadStacked(LxGenTLStackEntry* entries, size_t count, bool* fi
         // One by one; an entry that fails stays unmarked.
         for (size_t i = 0; i < count; ++i) {
             try {
-                Read(entries[i].buffer, static_cast<int64_t>(entries[i].address),
-                     static_cast<int64_t>(entries[i].size));
+                Read(entries[i].pBuffer, static_cast<int64_t>(entries[i].Address),
+                     static_cast<int64_t>(entries[i].Size));
                 filled[i] = true;
             } catch (const GenICam::GenericException&) {
             }
         }
         return;
     }
-    std::vector<PORT_REGISTER_STACK_ENTRY> stack(count);
-    for (size_t i = 0; i < count; ++i)
-        stack[i] = PORT_REGISTER_STACK_ENTRY{entries[i].address, entries[i].buffer, entries[i].size};
+    auto* stack = reinterpret_cast<PORT_REGISTER_STACK_ENTRY*>(entries);
     size_t next = 0;
     while (next < count) {
         size_t done = count - next;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "GenApi/IPort.h"
+#include "GenApi/IPortStacked.h"
 #include "LxResult.h"
 #include "LxString.h"
 
@@ -13,18 +13,13 @@ class ProducerSession;
 class PortState;
 }  // namespace LxGenTLLib
 
-// One range of ReadStacked: where it starts, the buffer for its bytes and how many.
-struct LxGenTLStackEntry {
-    uint64_t address;
-    void* buffer;
-    size_t size;
-};
-
 // The register access of a GenTL module as a GenApi port: a device's remote port, or the port of
 // a module of the producer (system, interface, device, data stream). A read or write the producer
 // refuses, or answers with fewer bytes than asked, is raised as GenICam::RuntimeException (as
-// node maps expect of their port) and kept as the port's last error. May be used from any thread.
-class LxGenTLPort : public GenApi::IPort {
+// node maps expect of their port) and kept as the port's last error. As a GenApi::IPortStacked it
+// reads what a node map reads ahead in one GCReadPortStacked where the producer has it. May be
+// used from any thread.
+class LxGenTLPort : public GenApi::IPortStacked {
 public:
     // A port of the producer's module of that handle; name says whose it is, for messages.
     LxGenTLPort(std::shared_ptr<LxGenTLLib::ProducerSession> session, void* handle, const LxString& name);
@@ -39,11 +34,11 @@ public:
 
     // Whether the producer reads many ranges in one call (GCReadPortStacked).
     bool HasStackedReads() const;
-    // Reads every entry, in one call where the producer can; filled[i] tells whether entry i was
-    // read. The producer's stacked read stops at the first entry that fails and says how many it
-    // read: those are marked, and the rest asked for again after the failing one, which is left
-    // unmarked, so that its reader reads it alone and hears why it fails.
-    void ReadStacked(LxGenTLStackEntry* entries, size_t count, bool* filled);
+    // Reads every entry, in one call where the producer can (else one by one); filled[i] tells
+    // whether entry i was read. The producer's stacked read stops at the first entry that fails
+    // and says how many it read: those are marked, and the rest asked for again after the failing
+    // one, which is left unmarked, so that its reader reads it alone and hears why it fails.
+    void ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) override;
 
     // The last failed transfer, or OK.
     LxResult GetLastError() const;
