@@ -30,6 +30,7 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevPort.pc.in ${CMAKE_BINARY_DIR}/LxG
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxImage.pc.in ${CMAKE_BINARY_DIR}/LxImage.pc @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevStream.pc.in ${CMAKE_BINARY_DIR}/LxGevStream.pc @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxDevices.pc.in ${CMAKE_BINARY_DIR}/LxDevices.pc @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGenTL.pc.in ${CMAKE_BINARY_DIR}/LxGenTL.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc ${CMAKE_BINARY_DIR}/LxGevPort.pc ${CMAKE_BINARY_DIR}/LxImage.pc
-              ${CMAKE_BINARY_DIR}/LxGevStream.pc ${CMAKE_BINARY_DIR}/LxDevices.pc
+              ${CMAKE_BINARY_DIR}/LxGevStream.pc ${CMAKE_BINARY_DIR}/LxDevices.pc ${CMAKE_BINARY_DIR}/LxGenTL.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -41,8 +42,9 @@ const Real& Forward() {
     return real;
 }
 
-// An error of the fault's own, which GCGetLastError gives instead of the real producer's.
-thread_local std::string t_ownError;
+// An error of the fault's own, which GCGetLastError gives instead of the real producer's (texts
+// of the fault's, which outlive it).
+thread_local const char* t_ownError = "";
 thread_local GC_ERROR t_ownCode = GC_ERR_SUCCESS;
 
 [[maybe_unused]] GC_ERROR Own(GC_ERROR code, const char* text) {
@@ -57,11 +59,17 @@ GC_ERROR Pass(Function function, Arguments... arguments) {
     return function(arguments...);
 }
 
-// Never destroyed: a wait left stuck on them at exit would keep their destructors waiting.
-std::mutex& g_lock = *new std::mutex;
-[[maybe_unused]] std::condition_variable& g_killed = *new std::condition_variable;
-[[maybe_unused]] std::set<void*>& g_kills = *new std::set<void*>;
-std::set<void*>& g_remotePorts = *new std::set<void*>;
+std::mutex g_lock;
+#ifdef LX_FAULT_EVENT_STUCK
+// A wait stays on it to the end, which its destructor would wait for: never destroyed (and this
+// producer is never unloaded either).
+alignas(std::condition_variable) unsigned char g_killedPlace[sizeof(std::condition_variable)];
+std::condition_variable& g_killed = *new (g_killedPlace) std::condition_variable;
+#else
+[[maybe_unused]] std::condition_variable g_killed;
+#endif
+[[maybe_unused]] std::set<void*> g_kills;
+std::set<void*> g_remotePorts;
 
 }  // namespace
 
@@ -75,9 +83,9 @@ LX_EXPORT GC_ERROR GCGetLastError(GC_ERROR* code, char* text, size_t* size) {
     if (t_ownCode == GC_ERR_SUCCESS)
         return Forward().GCGetLastError(code, text, size);
     *code = t_ownCode;
-    const size_t needed = t_ownError.size() + 1;
+    const size_t needed = std::strlen(t_ownError) + 1;
     if (text && *size >= needed)
-        std::memcpy(text, t_ownError.c_str(), needed);
+        std::memcpy(text, t_ownError, needed);
     *size = needed;
     return GC_ERR_SUCCESS;
 }

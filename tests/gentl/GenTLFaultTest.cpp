@@ -73,7 +73,7 @@ const FaultCase kFaultCases[] = {
     {"open-fails", Step::Open, LxGenTLResultCode::ACCESS_DENIED, -1005,
      "IFOpenDevice failed: GC_ERR_ACCESS_DENIED (-1005): the camera is held by another process"},
     {"short-read", Step::Open, LxGenTLResultCode::PROTOCOL_ERROR, 0,
-     "GCReadPort broke the GenTL rules: it read "},
+     "GCReadPort broke the GenTL rules: it moved "},
     {"throws", Step::Open, LxGenTLResultCode::PROTOCOL_ERROR, 0,
      "GCReadPort broke the GenTL rules: it threw"},
     {"never-delivers", Step::Grab, LxGenTLResultCode::TIMEOUT, 0, "came within 300 ms"},

@@ -59,3 +59,11 @@ run(${SCRATCH}/software_camera_pc 640)
 expect("${output}" "Width = 640, PayloadSize = 307200")
 run(${prefix}/bin/lxgenicam --xml ${SOURCE_DIR}/tests/tool/Camera.xml get PixelFormat)
 expect("${output}" "^Mono8\n$")
+
+# The installed tool finds the installed producer in lib/lxgenicam/gentl, with no variable set,
+# and the producer finds the installed libraries beside it.
+unset(ENV{GENICAM_GENTL64_PATH})
+run(${prefix}/bin/lxgenicam producers)
+expect("${output}" "${prefix}/lib/lxgenicam/gentl/lxgenicam-soft.cti +LxGenICam")
+run(${prefix}/bin/lxgenicam --gentl lxgenicam-soft:SW-0001 get Width)
+expect("${output}" "^640\n$")

@@ -105,5 +105,11 @@ std::string TextOr(const ProducerLibrary& library, const char* function, const I
     return Text(library, function, query, text).IsOK() ? text : std::string();
 }
 
+uint64_t UnsignedOr(const ProducerLibrary& library, const char* function, const InfoQuery& query,
+                    uint64_t otherwise) {
+    uint64_t value = 0;
+    return Unsigned(library, function, query, value).IsOK() ? value : otherwise;
+}
+
 }  // namespace InfoReader
 }  // namespace LxGenTLLib

@@ -25,6 +25,9 @@ LxResult Unsigned(const ProducerLibrary& library, const char* function, const In
 LxResult Pointer(const ProducerLibrary& library, const char* function, const InfoQuery& query, void*& value);
 // The text, or "" when the producer cannot give it.
 std::string TextOr(const ProducerLibrary& library, const char* function, const InfoQuery& query);
+// The number, or otherwise when the producer cannot give it.
+uint64_t UnsignedOr(const ProducerLibrary& library, const char* function, const InfoQuery& query,
+                    uint64_t otherwise);
 }  // namespace InfoReader
 
 }  // namespace LxGenTLLib

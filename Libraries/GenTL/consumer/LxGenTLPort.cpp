@@ -15,6 +15,17 @@ namespace LxGenTLLib {
 
 using namespace GenTLAbi;
 
+namespace {
+
+std::string Where(uint64_t address, uint64_t length) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu bytes at 0x%llX", static_cast<unsigned long long>(length),
+                  static_cast<unsigned long long>(address));
+    return text;
+}
+
+}  // namespace
+
 // What a port holds: the producer (not kept alive by its ports, since the producer's own modules
 // hold ports too), the handle, its access and its last error.
 class PortState {
@@ -37,6 +48,25 @@ public:
             __FILE__, __LINE__);
     }
 
+    // One read or write of the port: the producer must move every byte asked for.
+    template <class Call>
+    void Transfer(const char* function, const char* doing, int64_t address, int64_t length, Call call,
+                  bool hasBytes) {
+        const std::string where = Where(static_cast<uint64_t>(address), static_cast<uint64_t>(length));
+        if (address < 0 || length < 0 || (length > 0 && !hasBytes))
+            Raise(LxResult(LxResultCode::INVALID_PARAMETER,
+                           std::string(doing) + " " + name + " without a buffer"));
+        std::shared_ptr<ProducerSession> open = Session();
+        size_t size = static_cast<size_t>(length);
+        LxResult result = open->Check(function, call(*open, &size));
+        if (result.IsOK() && size != static_cast<size_t>(length))
+            result = ProducerLibrary::Broken(function, "it moved " + std::to_string(size) + " of " + where);
+        if (!result.IsOK())
+            Raise(LxResult(
+                result.GetCode(), result.GetSecondCode(),
+                std::string(doing) + " " + where + " of " + name + ": " + result.GetDescription().str()));
+    }
+
     std::shared_ptr<ProducerSession> Session() {
         std::shared_ptr<ProducerSession> open = session.lock();
         if (!open)
@@ -44,17 +74,6 @@ public:
         return open;
     }
 };
-
-namespace {
-
-std::string Where(uint64_t address, uint64_t length) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%llu bytes at 0x%llX", static_cast<unsigned long long>(length),
-                  static_cast<unsigned long long>(address));
-    return text;
-}
-
-}  // namespace
 
 }  // namespace LxGenTLLib
 
@@ -71,14 +90,12 @@ LxGenTLPort::LxGenTLPort(std::shared_ptr<ProducerSession> session, void* handle,
     if (!session)
         return;
     const auto flag = [&](PORT_INFO_CMD command, bool otherwise) {
-        uint64_t value = 0;
-        const LxResult read = LxGenTLLib::InfoReader::Unsigned(
-            session->Library(), "GCGetPortInfo",
-            [&](INFO_DATATYPE* t, void* b, size_t* s) {
-                return session->Functions().GCGetPortInfo(handle, command, t, b, s);
-            },
-            value);
-        return read.IsOK() ? value != 0 : otherwise;
+        return LxGenTLLib::InfoReader::UnsignedOr(
+                   session->Library(), "GCGetPortInfo",
+                   [&](INFO_DATATYPE* t, void* b, size_t* s) {
+                       return session->Functions().GCGetPortInfo(handle, command, t, b, s);
+                   },
+                   otherwise ? 1 : 0) != 0;
     };
     const bool readable = flag(PORT_INFO_ACCESS_READ, true);
     const bool writable = flag(PORT_INFO_ACCESS_WRITE, true);
@@ -93,39 +110,23 @@ LxGenTLPort::~LxGenTLPort() {
 }
 
 void LxGenTLPort::Read(void* buffer, int64_t address, int64_t length) {
-    if (address < 0 || length < 0 || (length > 0 && !buffer))
-        m_state->Raise(
-            LxResult(LxResultCode::INVALID_PARAMETER, "a read of " + m_state->name + " with no place"));
-    std::shared_ptr<ProducerSession> session = m_state->Session();
-    size_t size = static_cast<size_t>(length);
-    const GC_ERROR code = SafeCall(session->Functions().GCReadPort, m_state->handle,
-                                   static_cast<uint64_t>(address), buffer, &size);
-    LxResult result = session->Check("GCReadPort", code);
-    if (result.IsOK() && size != static_cast<size_t>(length))
-        result = LxGenTLLib::ProducerLibrary::Broken(
-            "GCReadPort", "it read " + std::to_string(size) + " of " + LxGenTLLib::Where(address, length));
-    if (!result.IsOK())
-        m_state->Raise(LxResult(result.GetCode(), result.GetSecondCode(),
-                                "reading " + LxGenTLLib::Where(address, length) + " of " + m_state->name +
-                                    ": " + result.GetDescription().str()));
+    m_state->Transfer(
+        "GCReadPort", "reading", address, length,
+        [&](ProducerSession& session, size_t* size) {
+            return SafeCall(session.Functions().GCReadPort, m_state->handle, static_cast<uint64_t>(address),
+                            buffer, size);
+        },
+        buffer != nullptr);
 }
 
 void LxGenTLPort::Write(const void* buffer, int64_t address, int64_t length) {
-    if (address < 0 || length < 0 || (length > 0 && !buffer))
-        m_state->Raise(
-            LxResult(LxResultCode::INVALID_PARAMETER, "a write of " + m_state->name + " with no bytes"));
-    std::shared_ptr<ProducerSession> session = m_state->Session();
-    size_t size = static_cast<size_t>(length);
-    const GC_ERROR code = SafeCall(session->Functions().GCWritePort, m_state->handle,
-                                   static_cast<uint64_t>(address), buffer, &size);
-    LxResult result = session->Check("GCWritePort", code);
-    if (result.IsOK() && size != static_cast<size_t>(length))
-        result = LxGenTLLib::ProducerLibrary::Broken(
-            "GCWritePort", "it wrote " + std::to_string(size) + " of " + LxGenTLLib::Where(address, length));
-    if (!result.IsOK())
-        m_state->Raise(LxResult(result.GetCode(), result.GetSecondCode(),
-                                "writing " + LxGenTLLib::Where(address, length) + " of " + m_state->name +
-                                    ": " + result.GetDescription().str()));
+    m_state->Transfer(
+        "GCWritePort", "writing", address, length,
+        [&](ProducerSession& session, size_t* size) {
+            return SafeCall(session.Functions().GCWritePort, m_state->handle, static_cast<uint64_t>(address),
+                            buffer, size);
+        },
+        buffer != nullptr);
 }
 
 GenApi::EAccessMode LxGenTLPort::GetAccessMode() const {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ std::string OwnProducersFolder() {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&OwnProducersFolder), &info) || !info.dli_fname)
         return "";
-    const std::string library = info.dli_fname;
+    // Without the "bin/../lib" the run path may put in it.
+    char resolved[PATH_MAX];
+    const std::string library = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
     const size_t slash = library.rfind('/');
     return slash == std::string::npos ? std::string() : library.substr(0, slash) + "/lxgenicam/gentl";
 }

@@ -84,16 +84,10 @@ LxResult StreamState::Open(DeviceState& device, LxGenParameterArray* parameters,
     // The payload: as the options say, else the stream's when it defines it, else the device's.
     uint64_t payload = options.bufferSize;
     const auto streamInfo = [&](STREAM_INFO_CMD command, uint64_t otherwise) {
-        uint64_t value = 0;
-        return InfoReader::Unsigned(
-                   session->Library(), "DSGetInfo",
-                   [&](INFO_DATATYPE* t, void* b, size_t* s) {
-                       return f.DSGetInfo(stream, command, t, b, s);
-                   },
-                   value)
-                       .IsOK()
-                   ? value
-                   : otherwise;
+        return InfoReader::UnsignedOr(
+            session->Library(), "DSGetInfo",
+            [&](INFO_DATATYPE* t, void* b, size_t* s) { return f.DSGetInfo(stream, command, t, b, s); },
+            otherwise);
     };
     if (payload == 0 && streamInfo(STREAM_INFO_DEFINES_PAYLOADSIZE, 0) != 0)
         payload = streamInfo(STREAM_INFO_PAYLOAD_SIZE, 0);
@@ -385,16 +379,13 @@ LxGenTLStreamStatistics LxGenTLStream::GetStatistics() const {
     if (m_state->receiver)
         statistics = m_state->receiver->Statistics();
     if (m_state->session && m_state->stream && !m_state->abandoned) {
-        uint64_t underruns = 0;
-        if (LxGenTLLib::InfoReader::Unsigned(
-                m_state->session->Library(), "DSGetInfo",
-                [&](GenTLAbi::INFO_DATATYPE* t, void* b, size_t* s) {
-                    return m_state->session->Functions().DSGetInfo(
-                        m_state->stream, GenTLAbi::STREAM_INFO_NUM_UNDERRUN, t, b, s);
-                },
-                underruns)
-                .IsOK())
-            statistics.underruns = underruns;
+        statistics.underruns = LxGenTLLib::InfoReader::UnsignedOr(
+            m_state->session->Library(), "DSGetInfo",
+            [&](GenTLAbi::INFO_DATATYPE* t, void* b, size_t* s) {
+                return m_state->session->Functions().DSGetInfo(m_state->stream,
+                                                               GenTLAbi::STREAM_INFO_NUM_UNDERRUN, t, b, s);
+            },
+            0);
     }
     return statistics;
 }

@@ -96,12 +96,10 @@ LxResult ProducerSession::Start(const std::string& path) {
         }));
     };
     const auto number = [&](TL_INFO_CMD command) {
-        uint64_t value = 0;
-        InfoReader::Unsigned(
+        return static_cast<uint32_t>(InfoReader::UnsignedOr(
             m_library, "TLGetInfo",
             [&](INFO_DATATYPE* t, void* b, size_t* s) { return f.TLGetInfo(m_system, command, t, b, s); },
-            value);
-        return static_cast<uint32_t>(value);
+            0));
     };
     m_info.path = path;
     m_info.id = text(TL_INFO_ID);

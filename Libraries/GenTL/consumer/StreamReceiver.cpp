@@ -145,14 +145,12 @@ void StreamReceiver::Fill(const AnnouncedBuffer& buffer, LxFrame& frame) {
     const GenTLFunctions& f = m_session->Functions();
     const ProducerLibrary& library = m_session->Library();
     const auto info = [&](BUFFER_INFO_CMD command, uint64_t otherwise) {
-        uint64_t value = 0;
-        const LxResult read = InfoReader::Unsigned(
+        return InfoReader::UnsignedOr(
             library, "DSGetBufferInfo",
             [&](INFO_DATATYPE* t, void* b, size_t* s) {
                 return f.DSGetBufferInfo(m_stream, buffer.handle, command, t, b, s);
             },
-            value);
-        return read.IsOK() ? value : otherwise;
+            otherwise);
     };
     bool incomplete = info(BUFFER_INFO_IS_INCOMPLETE, 0) != 0;
     uint64_t filled = info(BUFFER_INFO_SIZE_FILLED, buffer.size);
@@ -176,14 +174,12 @@ void StreamReceiver::Fill(const AnnouncedBuffer& buffer, LxFrame& frame) {
         uint32_t parts = 0;
         if (SafeCall(f.DSGetNumBufferParts, m_stream, buffer.handle, &parts) == GC_ERR_SUCCESS && parts > 0) {
             const auto part = [&](BUFFER_PART_INFO_CMD command, uint64_t otherwise) {
-                uint64_t value = 0;
-                const LxResult read = InfoReader::Unsigned(
+                return InfoReader::UnsignedOr(
                     library, "DSGetBufferPartInfo",
                     [&](INFO_DATATYPE* t, void* b, size_t* s) {
                         return f.DSGetBufferPartInfo(m_stream, buffer.handle, 0, command, t, b, s);
                     },
-                    value);
-                return read.IsOK() ? value : otherwise;
+                    otherwise);
             };
             void* base = nullptr;
             const LxResult located = InfoReader::Pointer(

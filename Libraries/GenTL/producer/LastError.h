@@ -10,6 +10,6 @@ namespace LxSoftProducer {
 GenTLAbi::GC_ERROR Fail(GenTLAbi::GC_ERROR code, const std::string& text) noexcept;
 // The calling thread's last error: its code and text.
 GenTLAbi::GC_ERROR LastErrorCode();
-const std::string& LastErrorText();
+std::string LastErrorText();
 
 }  // namespace LxSoftProducer

@@ -12,9 +12,9 @@ namespace LxSoftProducer {
 using namespace GenTLAbi;
 
 SoftProducer& SoftProducer::Get() {
-    // Never destroyed: modules a consumer leaves open unregister from it at any time.
-    static SoftProducer* producer = new SoftProducer;
-    return *producer;
+    // Destroyed when the producer is unloaded: what a consumer left open goes with it.
+    static SoftProducer producer;
+    return producer;
 }
 
 GC_ERROR SoftProducer::Init() {

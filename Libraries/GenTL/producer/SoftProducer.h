@@ -17,7 +17,7 @@ class SoftSystem;
 // events happen outside it.
 class SoftProducer {
 public:
-    // Lives for the whole process, so that modules a consumer never closed still find it.
+    // The one of the loaded producer.
     static SoftProducer& Get();
 
     std::recursive_timed_mutex& Lock() { return m_lock; }
@@ -51,10 +51,11 @@ public:
 private:
     bool IsAlive(void* handle) const;
 
+    // The modules, going first, unregister from m_alive as they go.
     mutable std::recursive_timed_mutex m_lock;
+    std::unordered_set<const void*> m_alive;
     bool m_initialized = false;
     std::unique_ptr<SoftSystem> m_system;
-    std::unordered_set<const void*> m_alive;
 };
 
 }  // namespace LxSoftProducer
