@@ -76,7 +76,8 @@ void StreamReceiver::Run() {
             Receive(data.BufferHandle);
             continue;
         }
-        if (code == GC_ERR_TIMEOUT || (code == GC_ERR_ABORT && m_stop))
+        // An abort is an EventKill's, of this stop or one before that came after its wait.
+        if (code == GC_ERR_TIMEOUT || code == GC_ERR_ABORT)
             continue;
         Failed(m_session->Check("EventGetData", code));
         std::this_thread::sleep_for(kAfterFailure);

@@ -44,7 +44,7 @@ GC_ERROR Guarded(Body&& body) noexcept {
 template <class Body>
 GC_ERROR Locked(Body&& body) noexcept {
     return Guarded([&]() -> GC_ERROR {
-        std::lock_guard<std::recursive_timed_mutex> lock(SoftProducer::Get().Lock());
+        std::lock_guard<std::recursive_mutex> lock(SoftProducer::Get().Lock());
         if (!SoftProducer::Get().IsInitialized())
             return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
         return body();
@@ -109,14 +109,14 @@ LX_GENTL_EXPORT GC_ERROR GCGetLastError(GC_ERROR* code, char* text, size_t* size
 
 LX_GENTL_EXPORT GC_ERROR GCInitLib() {
     return Guarded([] {
-        std::lock_guard<std::recursive_timed_mutex> lock(SoftProducer::Get().Lock());
+        std::lock_guard<std::recursive_mutex> lock(SoftProducer::Get().Lock());
         return SoftProducer::Get().Init();
     });
 }
 
 LX_GENTL_EXPORT GC_ERROR GCCloseLib() {
     return Guarded([] {
-        std::lock_guard<std::recursive_timed_mutex> lock(SoftProducer::Get().Lock());
+        std::lock_guard<std::recursive_mutex> lock(SoftProducer::Get().Lock());
         return SoftProducer::Get().Close();
     });
 }
@@ -213,7 +213,7 @@ LX_GENTL_EXPORT GC_ERROR EventGetData(EVENT_HANDLE event, void* buffer, size_t* 
     return Guarded([&]() -> GC_ERROR {
         std::shared_ptr<DeliveryQueue> queue;
         {
-            std::lock_guard<std::recursive_timed_mutex> lock(SoftProducer::Get().Lock());
+            std::lock_guard<std::recursive_mutex> lock(SoftProducer::Get().Lock());
             if (!SoftProducer::Get().IsInitialized())
                 return Fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
             SoftEvent* e = Find<SoftEvent>(event);

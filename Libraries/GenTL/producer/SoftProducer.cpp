@@ -54,17 +54,17 @@ GC_ERROR SoftProducer::CloseSystem(SoftSystem* system) {
 }
 
 void SoftProducer::Register(SoftModule* module) {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_lock);
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_alive.insert(module);
 }
 
 void SoftProducer::Unregister(SoftModule* module) {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_lock);
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_alive.erase(module);
 }
 
 bool SoftProducer::IsAlive(void* handle) const {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_lock);
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     return handle && m_alive.count(handle) != 0;
 }
 

@@ -20,7 +20,7 @@ public:
     // The one of the loaded producer.
     static SoftProducer& Get();
 
-    std::recursive_timed_mutex& Lock() { return m_lock; }
+    std::recursive_mutex& Lock() { return m_lock; }
 
     GenTLAbi::GC_ERROR Init();
     GenTLAbi::GC_ERROR Close();
@@ -52,7 +52,7 @@ private:
     bool IsAlive(void* handle) const;
 
     // The modules, going first, unregister from m_alive as they go.
-    mutable std::recursive_timed_mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     std::unordered_set<const void*> m_alive;
     bool m_initialized = false;
     std::unique_ptr<SoftSystem> m_system;

@@ -231,9 +231,10 @@ void SoftStream::Run() {
             std::unique_lock<std::mutex> pacing(m_pacing);
             m_wake.wait_until(pacing, next, [this] { return m_stop.load(); });
         }
-        std::unique_lock<std::recursive_timed_mutex> lock(SoftProducer::Get().Lock(), std::defer_lock);
-        while (!m_stop && !lock.try_lock_for(std::chrono::milliseconds(5))) {
-        }
+        std::unique_lock<std::recursive_mutex> lock(SoftProducer::Get().Lock(), std::defer_lock);
+        // Polled rather than waited for, so that Stop, which holds the lock, is seen at once.
+        while (!m_stop && !lock.try_lock())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (m_stop)
             break;
         ImageFormat format;
