@@ -194,40 +194,39 @@ py::object Feature::Read() const {
     switch (m_kind) {
         case FeatureKind::Integer: {
             int64_t value = 0;
-            Run(Action::Read, [&] { return static_cast<LxGenInteger*>(m_parameter)->GetValue(value); });
+            Run(Action::Read, [&] { return As<LxGenInteger>()->GetValue(value); });
             return py::reinterpret_steal<py::object>(PyLong_FromLongLong(value));
         }
         case FeatureKind::Float: {
             double value = 0;
-            Run(Action::Read, [&] { return static_cast<LxGenFloat*>(m_parameter)->GetValue(value); });
+            Run(Action::Read, [&] { return As<LxGenFloat>()->GetValue(value); });
             return py::reinterpret_steal<py::object>(PyFloat_FromDouble(value));
         }
         case FeatureKind::Enumeration: {
             LxString value;
-            Run(Action::Read, [&] { return static_cast<LxGenEnum*>(m_parameter)->GetValue(value); });
+            Run(Action::Read, [&] { return As<LxGenEnum>()->GetValue(value); });
             return Text(value.str());
         }
         case FeatureKind::Boolean: {
             bool value = false;
-            Run(Action::Read, [&] { return static_cast<LxGenBoolean*>(m_parameter)->GetValue(value); });
+            Run(Action::Read, [&] { return As<LxGenBoolean>()->GetValue(value); });
             return py::bool_(value);
         }
         case FeatureKind::String: {
             LxString value;
-            Run(Action::Read, [&] { return static_cast<LxGenString*>(m_parameter)->GetValue(value); });
+            Run(Action::Read, [&] { return As<LxGenString>()->GetValue(value); });
             return Text(value.str());
         }
         case FeatureKind::Register: {
-            auto* reg = static_cast<LxGenRegister*>(m_parameter);
             int64_t length = 0;
-            Run(Action::Read, [&] { return reg->GetLength(length); });
+            Run(Action::Read, [&] { return As<LxGenRegister>()->GetLength(length); });
             // Read straight into the bytes object handed out: no copy beyond the engine's.
             PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(length));
             if (!bytes)
                 throw py::error_already_set();
             py::object owner = py::reinterpret_steal<py::object>(bytes);
             auto* buffer = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes));
-            Run(Action::Read, [&] { return reg->Get(buffer, length); });
+            Run(Action::Read, [&] { return As<LxGenRegister>()->Get(buffer, length); });
             return owner;
         }
         case FeatureKind::Unknown: {
@@ -266,10 +265,12 @@ void Feature::Write(py::handle value, LxGenStateStack* stack) const {
                 RaiseError(LxResult(LxResultCode::INVALID_PARAMETER),
                            What(Action::Write, value) + ": the value does not fit a 64-bit integer", m_name,
                            Failure::OutOfRange);
-            auto* integer = static_cast<LxGenInteger*>(m_parameter);
             Run(
                 Action::Write,
-                [&] { return stack ? stack->SetIntegerValue(name, number) : integer->SetValue(number); },
+                [&] {
+                    return stack ? stack->SetIntegerValue(name, number)
+                                 : As<LxGenInteger>()->SetValue(number);
+                },
                 value);
             return;
         }
@@ -280,26 +281,30 @@ void Feature::Write(py::handle value, LxGenStateStack* stack) const {
             const double number = PyFloat_AsDouble(object);
             if (number == -1.0 && PyErr_Occurred())
                 throw py::error_already_set();
-            auto* floating = static_cast<LxGenFloat*>(m_parameter);
             Run(
                 Action::Write,
-                [&] { return stack ? stack->SetFloatValue(name, number) : floating->SetValue(number); },
+                [&] {
+                    return stack ? stack->SetFloatValue(name, number) : As<LxGenFloat>()->SetValue(number);
+                },
                 value);
             return;
         }
         case FeatureKind::Enumeration: {
-            auto* enumeration = static_cast<LxGenEnum*>(m_parameter);
             if (PyUnicode_Check(object)) {
                 const LxString symbol(value.cast<std::string>());
                 Run(
                     Action::Write,
-                    [&] { return stack ? stack->SetEnumValue(name, symbol) : enumeration->SetValue(symbol); },
+                    [&] {
+                        return stack ? stack->SetEnumValue(name, symbol) : As<LxGenEnum>()->SetValue(symbol);
+                    },
                     value);
             } else if (PyLong_Check(object) && !PyBool_Check(object)) {
                 const int64_t number = value.cast<int64_t>();
                 Run(
                     Action::Write,
-                    [&] { return stack ? stack->SetEnumValue(name, number) : enumeration->SetValue(number); },
+                    [&] {
+                        return stack ? stack->SetEnumValue(name, number) : As<LxGenEnum>()->SetValue(number);
+                    },
                     value);
             } else {
                 WrongType(value, "a str (an entry's symbol) or an int (its value)");
@@ -325,10 +330,12 @@ void Feature::Write(py::handle value, LxGenStateStack* stack) const {
             } else {
                 WrongType(value, "a bool");
             }
-            auto* boolean = static_cast<LxGenBoolean*>(m_parameter);
             Run(
                 Action::Write,
-                [&] { return stack ? stack->SetBooleanValue(name, flag) : boolean->SetValue(flag); }, value);
+                [&] {
+                    return stack ? stack->SetBooleanValue(name, flag) : As<LxGenBoolean>()->SetValue(flag);
+                },
+                value);
             return;
         }
         case FeatureKind::String:
@@ -337,10 +344,11 @@ void Feature::Write(py::handle value, LxGenStateStack* stack) const {
                 WrongType(value, "a str");
             const LxString text(value.cast<std::string>());
             if (m_kind == FeatureKind::String) {
-                auto* string = static_cast<LxGenString*>(m_parameter);
                 Run(
                     Action::Write,
-                    [&] { return stack ? stack->SetStringValue(name, text) : string->SetValue(text); },
+                    [&] {
+                        return stack ? stack->SetStringValue(name, text) : As<LxGenString>()->SetValue(text);
+                    },
                     value);
             } else {
                 if (stack)
@@ -361,11 +369,11 @@ void Feature::Write(py::handle value, LxGenStateStack* stack) const {
                 WrongType(value, "a contiguous buffer of bytes");
             }
             std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> held(&view, PyBuffer_Release);
-            auto* reg = static_cast<LxGenRegister*>(m_parameter);
             Run(
                 Action::Write,
                 [&] {
-                    return reg->Set(static_cast<const uint8_t*>(view.buf), static_cast<int64_t>(view.len));
+                    return As<LxGenRegister>()->Set(static_cast<const uint8_t*>(view.buf),
+                                                    static_cast<int64_t>(view.len));
                 },
                 value);
             return;
@@ -382,7 +390,7 @@ void Feature::Execute() const {
                    m_name + " is " + (m_kind == FeatureKind::Integer ? "an " : "a ") + KindName() +
                        " feature, not a command",
                    m_name, Failure::WrongType);
-    Run(Action::Execute, [&] { return static_cast<LxGenCommand*>(m_parameter)->Execute(); });
+    Run(Action::Execute, [&] { return As<LxGenCommand>()->Execute(); });
 }
 
 bool Feature::IsDone() const {
@@ -390,7 +398,7 @@ bool Feature::IsDone() const {
         RaiseError(LxResult(LxResultCode::INVALID_PARAMETER), m_name + " is not a command", m_name,
                    Failure::WrongType);
     bool done = false;
-    Run(Action::Ask, [&] { return static_cast<LxGenCommand*>(m_parameter)->IsDone(done); });
+    Run(Action::Ask, [&] { return As<LxGenCommand>()->IsDone(done); });
     return done;
 }
 

@@ -48,6 +48,13 @@ public:
     pybind11::str Repr() const;
 
 private:
+    // The parameter as its kind; only inside an operation, where the device is known open (the
+    // parameter is gone once it closes).
+    template <class Kind>
+    Kind* As() const {
+        return static_cast<Kind*>(m_parameter);
+    }
+
     enum class Action { Read, Write, Execute, Ask };
     // Runs an operation on the feature's parameter; on failure, raises saying what was tried
     // (value is the one written) and why it failed.
