@@ -29,17 +29,32 @@ def per_call(statement: str, namespace: dict, number: int = 200_000, repeat: int
     return min(timeit.repeat(statement, globals=namespace, number=number, repeat=repeat)) / number
 
 
+def an_integer(camera: lxgenicam.Camera) -> str:
+    """Width, or the first integer feature that reads, when the description has no Width."""
+    if "Width" in camera:
+        return "Width"
+    for feature in camera.features("Invisible"):
+        if feature.kind == "integer" and feature.name.isidentifier() and hasattr(camera, feature.name):
+            try:
+                feature.value
+                return feature.name
+            except lxgenicam.Error:
+                pass
+    raise SystemExit("no integer feature reads")
+
+
 def cached_read(camera: lxgenicam.Camera, label: str) -> float:
+    name = an_integer(camera)
     namespace = {"cam": camera, "empty": _lxgenicam._empty}
-    camera.Width  # kept from now on
+    getattr(camera, name)  # kept from now on
     # Interleaved, so that both see the same machine.
     empties, reads = [], []
     for _ in range(5):
         empties.append(per_call("empty()", namespace))
-        reads.append(per_call("cam.Width", namespace))
+        reads.append(per_call(f"cam.{name}", namespace))
     empty, read = min(empties), min(reads)
     ratio = read / empty
-    print(f"cached integer read, {label}: cam.Width {read * 1e9:.1f} ns, empty call {empty * 1e9:.1f} ns, "
+    print(f"cached integer read, {label}: cam.{name} {read * 1e9:.1f} ns, empty call {empty * 1e9:.1f} ns, "
           f"ratio {ratio:.2f} (target <= 3)")
     return ratio
 

@@ -72,6 +72,11 @@ __all__ = [
     *[name for name in dir() if name.endswith("Error") and name != "Error"],
 ]
 
+# The classes are shown as lxgenicam's (lxgenicam.OutOfRangeError), wherever they are defined.
+for _name in __all__:
+    if isinstance(globals().get(_name), type):
+        globals()[_name].__module__ = __name__
+
 PathLike = Union[str, "os.PathLike[str]"]
 
 # Every camera opened and not yet gone: closed when the interpreter ends, so that a GigE Vision

@@ -236,7 +236,7 @@ std::vector<std::tuple<int, std::string, bool>> Camera::TreeRows(const std::stri
 
 py::list Camera::Save(const std::string& path) const {
     std::list<std::string> problems;
-    const LxResult result = m_device->Call([&] {
+    const LxResult result = m_device->CallWaiting([&] {
         LxGenICamLib::Persistence persistence(m_device->Get().GetNodeMap());
         persistence.SetErrorList(&problems);
         LxGenICamLib::FileOutputStream stream(path);
@@ -252,7 +252,7 @@ py::list Camera::Save(const std::string& path) const {
 
 void Camera::Load(const std::string& path) const {
     std::list<std::string> problems;
-    const LxResult result = m_device->Call([&] {
+    const LxResult result = m_device->CallWaiting([&] {
         LxGenICamLib::Persistence persistence(m_device->Get().GetNodeMap());
         persistence.SetErrorList(&problems);
         LxGenICamLib::FileInputStream stream(path);
@@ -282,7 +282,7 @@ void Camera::Invalidate() const {
 
 py::bytes Camera::Description() const {
     std::vector<uint8_t> bytes;
-    const LxResult result = m_device->Call([&] { return m_device->Get().GetDescription(bytes); });
+    const LxResult result = m_device->CallWaiting([&] { return m_device->Get().GetDescription(bytes); });
     if (!result.IsOK())
         RaiseFailed(result, "cannot retrieve the description", "");
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());

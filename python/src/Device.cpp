@@ -66,6 +66,7 @@ LxResult Device::Open(const LxDeviceSource& source) {
         if (m_open) {
             m_name = m_device.GetName().str();
             m_kind = m_device.GetKind();
+            m_waits = m_kind != LxDeviceKind::SoftwareCamera && m_kind != LxDeviceKind::Description;
         }
     }
     return result;
@@ -91,8 +92,11 @@ LxResult Device::Close() {
 }
 
 bool Device::IsOpen() {
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock())
+        return m_open;
     WithoutInterpreter released;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    lock.lock();
     return m_open;
 }
 

@@ -3,12 +3,15 @@
 // The device behind a camera object and its features: the opened LxDevice, the one lock that
 // lets a single operation at a time reach it, and the change callbacks of Python code.
 //
-// Every operation on the device runs through Device::Call, which lets go of the interpreter
-// lock (so that other Python threads, and other cameras, go on meanwhile), takes the device's
-// lock, runs, and takes the interpreter lock back before anything Python is touched. Changes
-// that the operation causes are collected while it runs and handed to the callbacks after it,
-// in the same thread, with the interpreter lock held and the device's lock free: a callback may
-// use the camera again, and never deadlocks with the node map's lock.
+// Every operation on the device runs through Device::Call, which takes the device's lock and
+// runs. Where the device's operations may wait (a camera on a network or a serial line), and for
+// every operation on files, it lets go of the interpreter lock first, so that other Python
+// threads, and other cameras, go on meanwhile, and takes it back before anything Python is
+// touched. The devices in memory (the software camera, a description over memory) answer at
+// once: they keep it, which halves what a feature's read costs from Python. Changes that the
+// operation causes are collected while it runs and handed to the callbacks after it, in the same
+// thread, with the interpreter lock held and the device's lock free: a callback may use the
+// camera again, and never deadlocks with the node map's lock.
 
 #include <Python.h>
 
@@ -47,11 +50,19 @@ public:
     // Whether the device is open; a snapshot, to show (Call checks it under the lock).
     bool IsOpen();
 
-    // Runs operation on the device: without the interpreter lock and with the device's lock,
-    // then hands the changes it caused to the callbacks. Raises ClosedError (and does not run the
-    // operation) when the device was closed. Needs the interpreter lock.
+    // Runs operation on the device with the device's lock (and without the interpreter lock when
+    // the device may wait), then hands the changes it caused to the callbacks. Raises ClosedError
+    // (and does not run the operation) when the device was closed. Needs the interpreter lock.
     template <class Operation>
-    auto Call(Operation&& operation) -> decltype(operation());
+    auto Call(Operation&& operation) -> decltype(operation()) {
+        return Run(m_waits, std::forward<Operation>(operation));
+    }
+    // The same, always without the interpreter lock: for operations on files, which may wait
+    // whatever the device (a FIFO given as a settings file).
+    template <class Operation>
+    auto CallWaiting(Operation&& operation) -> decltype(operation()) {
+        return Run(true, std::forward<Operation>(operation));
+    }
 
     // Calls callback(feature) after each change of the feature of that name; the handle is the
     // callback's identity for Unsubscribe. Needs the interpreter lock.
@@ -72,6 +83,8 @@ public:
     struct CallScope;
 
 private:
+    template <class Operation>
+    auto Run(bool release, Operation&& operation) -> decltype(operation());
     // Hands the names to the callbacks, in order, each once. Needs the interpreter lock.
     void Dispatch(std::vector<std::string>& names);
     [[noreturn]] void RaiseClosed();
@@ -79,7 +92,8 @@ private:
     LxDevice m_device;
     std::string m_name;
     LxDeviceKind m_kind = LxDeviceKind::None;
-    std::mutex m_mutex;  // one operation at a time; guards m_open and m_device
+    bool m_waits = true;  // whether the device's operations may wait
+    std::mutex m_mutex;   // one operation at a time; guards m_open and m_device
     bool m_open = false;
 
     // Guarded by the interpreter lock.
@@ -115,13 +129,22 @@ private:
 };
 
 template <class Operation>
-auto Device::Call(Operation&& operation) -> decltype(operation()) {
+auto Device::Run(bool release, Operation&& operation) -> decltype(operation()) {
     using Result = decltype(operation());
     std::vector<std::string> changes;
     std::optional<Result> result;
     {
-        WithoutInterpreter released;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::optional<WithoutInterpreter> released;
+        if (release)
+            released.emplace();
+        // Nobody waits for the device's lock with the interpreter lock held: the thread that has
+        // the device (a long save, a close) may need the interpreter lock to go on.
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            if (!released)
+                released.emplace();
+            lock.lock();
+        }
         if (m_open) {
             CallScope scope(this);
             result.emplace(operation());

@@ -105,6 +105,32 @@ int CameraSetAttr(PyObject* self, PyObject* name, PyObject* value) {
     return PyObject_GenericSetAttr(self, name, value);
 }
 
+// feature.value, a descriptor of the type's own: it costs less than a property's call.
+PyObject* FeatureGetValue(PyObject* self, void*) {
+    const Feature* feature = Unwrap<Feature>(self);
+    return Guarded([&] { return feature->Read().release().ptr(); }, static_cast<PyObject*>(nullptr));
+}
+
+int FeatureSetValue(PyObject* self, PyObject* value, void*) {
+    if (!value) {
+        PyErr_SetString(PyExc_AttributeError, "a feature's value cannot be deleted");
+        return -1;
+    }
+    const Feature* feature = Unwrap<Feature>(self);
+    return Guarded(
+        [&] {
+            feature->Write(value);
+            return 0;
+        },
+        -1);
+}
+
+PyGetSetDef g_featureValue[] = {
+    {"value", FeatureGetValue, FeatureSetValue,
+     "The value: int, float, str (an entry's symbol), bool, bytes (a register)", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 void CameraDealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
     py::detail::pybind11_object_dealloc(self);
@@ -197,14 +223,12 @@ PYBIND11_MODULE(_lxgenicam, module) {
     if (!std::getenv("LXGENICAM_LOG_LEVEL"))
         QoUtilsLib::Logger::SetThreshold(QoUtilsLib::LOG_ERROR + 1);
 
-    py::class_<Feature>(module, "Feature", "One feature of a camera: cam[\"Width\"].")
+    py::class_<Feature>(module, "Feature", "One feature of a camera: cam[\"Width\"].",
+                        py::custom_type_setup(
+                            [](PyHeapTypeObject* heapType) { heapType->ht_type.tp_getset = g_featureValue; }))
         .def_property_readonly("name", &Feature::Name)
         .def_property_readonly("kind", &Feature::KindName,
                                "integer, float, enumeration, boolean, command, string, register or category")
-        .def_property(
-            "value", [](const Feature& feature) { return feature.Read(); },
-            [](const Feature& feature, py::handle value) { feature.Write(value); },
-            "The value: int, float, str (an entry's symbol), bool, bytes (a register)")
         .def_property_readonly("access", [](const Feature& feature) { return feature.Info().access.str(); })
         .def_property_readonly("min", [](const Feature& feature) { return NumberOf(feature.Info().min); })
         .def_property_readonly("max", [](const Feature& feature) { return NumberOf(feature.Info().max); })
