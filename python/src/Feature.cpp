@@ -48,22 +48,28 @@ py::object ToPython(const LxFeatureValue& value) {
     return py::none();
 }
 
+// The kind as the library tells it (LxFeatureKindName says it in words).
 FeatureKind KindOf(LxGenParameter* parameter) {
-    if (dynamic_cast<LxGenInteger*>(parameter))
-        return FeatureKind::Integer;
-    if (dynamic_cast<LxGenFloat*>(parameter))
-        return FeatureKind::Float;
-    if (dynamic_cast<LxGenEnum*>(parameter))
-        return FeatureKind::Enumeration;
-    if (dynamic_cast<LxGenBoolean*>(parameter))
-        return FeatureKind::Boolean;
-    if (dynamic_cast<LxGenCommand*>(parameter))
-        return FeatureKind::Command;
-    if (dynamic_cast<LxGenString*>(parameter))
-        return FeatureKind::String;
-    if (dynamic_cast<LxGenRegister*>(parameter))
-        return FeatureKind::Register;
-    return FeatureKind::Unknown;
+    LxGenType type = LxGenTypeUndefined;
+    parameter->GetType(type);
+    switch (type) {
+        case LxGenTypeInteger:
+            return FeatureKind::Integer;
+        case LxGenTypeFloat:
+            return FeatureKind::Float;
+        case LxGenTypeEnum:
+            return FeatureKind::Enumeration;
+        case LxGenTypeBoolean:
+            return FeatureKind::Boolean;
+        case LxGenTypeCommand:
+            return FeatureKind::Command;
+        case LxGenTypeString:
+            return FeatureKind::String;
+        case LxGenTypeRegister:
+            return FeatureKind::Register;
+        default:
+            return FeatureKind::Unknown;
+    }
 }
 
 }  // namespace
@@ -72,6 +78,7 @@ Feature::Feature(std::shared_ptr<Device> device, LxGenParameter* parameter)
     : m_device(std::move(device)),
       m_parameter(parameter),
       m_kind(KindOf(parameter)),
+      m_kindName(LxFeatureKindName(*parameter)),
       m_name(parameter->GetName().str()) {}
 
 Feature::Feature(std::shared_ptr<Device> device, LxGenCategory* category)
@@ -79,30 +86,6 @@ Feature::Feature(std::shared_ptr<Device> device, LxGenCategory* category)
       m_category(category),
       m_kind(FeatureKind::Category),
       m_name(category->GetName().str()) {}
-
-const char* Feature::KindName() const {
-    switch (m_kind) {
-        case FeatureKind::Integer:
-            return "integer";
-        case FeatureKind::Float:
-            return "float";
-        case FeatureKind::Enumeration:
-            return "enumeration";
-        case FeatureKind::Boolean:
-            return "boolean";
-        case FeatureKind::Command:
-            return "command";
-        case FeatureKind::String:
-            return "string";
-        case FeatureKind::Register:
-            return "register";
-        case FeatureKind::Category:
-            return "category";
-        case FeatureKind::Unknown:
-            break;
-    }
-    return "unknown";
-}
 
 const char* PythonTypeName(FeatureKind kind) {
     switch (kind) {

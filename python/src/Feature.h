@@ -43,8 +43,8 @@ public:
     // The features of a category, in its order.
     LxStringList Members() const;
 
-    // The kind's name: "integer", "float", ...
-    const char* KindName() const;
+    // The kind's name: "integer", "float", ... (the library's, LxFeatureKindName).
+    const char* KindName() const { return m_kindName; }
     pybind11::str Repr() const;
 
 private:
@@ -71,6 +71,7 @@ private:
     LxGenParameter* m_parameter = nullptr;
     LxGenCategory* m_category = nullptr;
     FeatureKind m_kind = FeatureKind::Unknown;
+    const char* m_kindName = "category";
     std::string m_name;
 };
 

@@ -145,3 +145,52 @@ def test_features_outlive_their_camera_safely():
     width = lxgenicam.open()["Width"]  # the camera object is gone at once: its device closes
     with pytest.raises(lxgenicam.ClosedError):
         width.value
+
+
+def engine(kind: str) -> str:
+    return f"GenApi exception on Width SetValue: the cause : {kind}Exception thrown in node 'Width'"
+
+
+# Every result code, and every kind of the engine's errors: the class, the built-in it also is,
+# and the code's name.
+CLASSES = [
+    (6, "", lxgenicam.CannotOpenFileError, OSError, "CANNOT_OPEN_FILE"),
+    (16, "", lxgenicam.GenericError, lxgenicam.Error, "GENERIC_ERROR"),
+    (25, "", lxgenicam.NotFoundError, LookupError, "NOT_FOUND"),
+    (26, "", lxgenicam.NotSupportedError, lxgenicam.Error, "NOT_SUPPORTED"),
+    (27, "", lxgenicam.WriteIncompleteError, OSError, "WRITE_INCOMPLETE"),
+    (28, "", lxgenicam.StateError, lxgenicam.Error, "STATE_ERROR"),
+    (0x605, "", lxgenicam.XmlError, lxgenicam.Error, "GENICAM_XML_ERROR"),
+    (0x904, "", lxgenicam.XmlRetrievalError, lxgenicam.Error, "XML_RETRIEVAL_ERROR"),
+    (0x4001, "", lxgenicam.InvalidParameterError, ValueError, "INVALID_PARAMETER"),
+    (0x4A01, "", lxgenicam.DeviceTimeoutError, TimeoutError, "TIMEOUT"),
+    (0x4A02, "", lxgenicam.DeviceError, lxgenicam.Error, "DEVICE_ERROR"),
+    (0x4A03, "", lxgenicam.AccessDeniedError, PermissionError, "ACCESS_DENIED"),
+    (0x4A04, "", lxgenicam.ProtocolError, lxgenicam.Error, "PROTOCOL_ERROR"),
+    (0x4A05, "", lxgenicam.NetworkError, ConnectionError, "NETWORK_ERROR"),
+    (0x4A06, "", lxgenicam.ControlLostError, ConnectionError, "CONTROL_LOST"),
+    (0x4000, engine("OutOfRange"), lxgenicam.OutOfRangeError, ValueError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("InvalidArgument"), lxgenicam.InvalidArgumentError, ValueError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("Access"), lxgenicam.AccessError, PermissionError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("Timeout"), lxgenicam.GenApiTimeoutError, TimeoutError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("Runtime"), lxgenicam.GenApiRuntimeError, RuntimeError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("LogicalError"), lxgenicam.LogicalError, RuntimeError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("Property"), lxgenicam.PropertyError, lxgenicam.GenApiError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("BadAlloc"), lxgenicam.BadAllocError, MemoryError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("DynamicCast"), lxgenicam.DynamicCastError, TypeError, "GENAPI_EXCEPTION"),
+    (0x4000, engine("Generic"), lxgenicam.GenApiError, lxgenicam.Error, "GENAPI_EXCEPTION"),
+    # A description that quotes an earlier failure: the kind given last is the one thrown.
+    (0x4000, "a : AccessException thrown in node 'A' : TimeoutException thrown", lxgenicam.GenApiTimeoutError,
+     TimeoutError, "GENAPI_EXCEPTION"),
+    (0x7777, "", lxgenicam.Error, Exception, "GENERIC_ERROR"),
+]
+
+
+@pytest.mark.parametrize("code, description, cls, builtin, code_name", CLASSES)
+def test_a_class_for_every_code_and_kind(code, description, cls, builtin, code_name):
+    error = lxgenicam._errors.make(code, code_name, description, "cannot set Width", "Width", "", True)
+    assert type(error) is cls and isinstance(error, builtin) and error.code == code
+    assert cls.code_name == code_name and cls.__module__ == "lxgenicam"
+    assert str(error) == "cannot set Width" if not description else str(error).startswith("cannot set Width: ")
+    if description.startswith("GenApi exception on"):
+        assert str(error) == "cannot set Width: the cause"  # the engine's frame is left to description
