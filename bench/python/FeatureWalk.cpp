@@ -1,6 +1,7 @@
 // The walk that bench_python.py times from Python, in C++: a description over a memory device,
-// every feature that reads read once per round, after the kept values were dropped. Prints the
-// number of features and the median seconds of a round as JSON.
+// every feature that reads read once per round, after the kept values were dropped and read
+// ahead again (as cam.features() does). Prints the number of features and the median seconds of
+// a round as JSON.
 //
 //     python_walk_bench DESCRIPTION [ROUNDS]
 
@@ -63,19 +64,24 @@ int main(int argc, char** argv) {
     }
     LxGenParameterArray& array = *device.GetParameters();
     // The features that read at all, in the array's order (as cam.features("Invisible")).
-    std::vector<LxGenParameter*> readable;
+    std::vector<bool> readable(array.GetCount());
     for (uint32_t i = 0; i < array.GetCount(); ++i)
-        if (Read(array.Get(i)))
-            readable.push_back(array.Get(i));
+        readable[i] = Read(array.Get(i));
+    const size_t count = std::count(readable.begin(), readable.end(), true);
     std::vector<double> seconds;
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         array.InvalidateCache();
-        for (LxGenParameter* parameter : readable)
-            Read(parameter);
+        LxStringList names;
+        for (uint32_t i = 0; i < array.GetCount(); ++i)
+            names.Add(array.Get(i)->GetName());
+        array.Prefetch(names);
+        for (uint32_t i = 0; i < array.GetCount(); ++i)
+            if (readable[i])
+                Read(array.Get(i));
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("{\"features\": %zu, \"median\": %.9f}\n", readable.size(), seconds[seconds.size() / 2]);
+    std::printf("{\"features\": %zu, \"median\": %.9f}\n", count, seconds[seconds.size() / 2]);
     return 0;
 }

@@ -70,12 +70,15 @@ def python_walk(description: Path) -> tuple[int, float]:
             except lxgenicam.Error:
                 continue
             readable.append(feature)
+        names = {feature.name for feature in readable}
         seconds = []
         for _ in range(ROUNDS):
             start = time.perf_counter()
             camera.invalidate()
-            for feature in readable:
-                feature.value
+            # Where a walk starts: the values are read ahead there.
+            for feature in camera.features("Invisible"):
+                if feature.name in names:
+                    feature.value
             seconds.append(time.perf_counter() - start)
     return len(readable), statistics.median(seconds)
 

@@ -179,11 +179,11 @@ py::list Camera::Features(const std::string& visibility, py::handle category) co
             RaiseError(LxResult(LxResultCode::NOT_FOUND, "no category named " + under),
                        "the camera has no category named " + under, under, Failure::NotFound);
     }
-    // Batched reads of the whole array, when the library offers them, start here.
     std::vector<bool> chosen;
     m_device->Call([&] {
         LxGenParameterArray& array = m_device->Parameters();
         chosen.resize(array.GetCount());
+        LxStringList names;
         for (uint32_t i = 0; i < array.GetCount(); ++i) {
             LxGenParameter* parameter = array.Get(i);
             LxGenVisibility shown = LxGenVisibilityUndefined;
@@ -191,7 +191,14 @@ py::list Camera::Features(const std::string& visibility, py::handle category) co
             LxString path;
             chosen[i] = Visible(shown, level) &&
                         (under.empty() || (parameter->GetCategory(path).IsOK() && Under(path.str(), under)));
+            if (chosen[i])
+                names.Add(parameter->GetName());
         }
+        // The features listed are about to be read: their access and values are read ahead, in a
+        // few stacked reads, and kept where the description lets them be. A read ahead that fails
+        // is told by the read of the feature concerned.
+        if (names.GetSize() > 0)
+            array.Prefetch(names);
         return true;
     });
     py::list features;

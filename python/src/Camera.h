@@ -36,8 +36,8 @@ public:
     // The names offered as attributes, for dir().
     pybind11::list AttributeNames() const;
     // Features (not categories) in the array's order, visible at the level and under the
-    // category (a name or a path; every feature when None). The one place where a walk of every
-    // feature starts.
+    // category (a name or a path; every feature when None), their values read ahead. The one
+    // place where a walk of every feature starts.
     pybind11::list Features(const std::string& visibility, pybind11::handle category) const;
     // The category tree from Root, depth first: (depth, name, is category) for each entry
     // visible at the level; a category met a second time is listed without its members.
