@@ -32,7 +32,6 @@ from ._errors import (
     DynamicCastError,
     Error,
     FeatureNotFoundError,
-    WrongTypeError,
     GenApiError,
     GenApiRuntimeError,
     GenApiTimeoutError,
@@ -49,6 +48,7 @@ from ._errors import (
     SettingsError,
     StateError,
     WriteIncompleteError,
+    WrongTypeError,
     XmlError,
     XmlRetrievalError,
 )

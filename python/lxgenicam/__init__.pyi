@@ -16,7 +16,6 @@ from ._errors import (
     DynamicCastError as DynamicCastError,
     Error as Error,
     FeatureNotFoundError as FeatureNotFoundError,
-    WrongTypeError as WrongTypeError,
     GenApiError as GenApiError,
     GenApiRuntimeError as GenApiRuntimeError,
     GenApiTimeoutError as GenApiTimeoutError,
@@ -33,6 +32,7 @@ from ._errors import (
     SettingsError as SettingsError,
     StateError as StateError,
     WriteIncompleteError as WriteIncompleteError,
+    WrongTypeError as WrongTypeError,
     XmlError as XmlError,
     XmlRetrievalError as XmlRetrievalError,
 )
