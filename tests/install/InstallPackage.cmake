@@ -67,3 +67,14 @@ run(${prefix}/bin/lxgenicam producers)
 expect("${output}" "${prefix}/lib/lxgenicam/gentl/lxgenicam-soft.cti +LxGenICam")
 run(${prefix}/bin/lxgenicam --gentl lxgenicam-soft:SW-0001 get Width)
 expect("${output}" "^640\n$")
+
+# The Python module, from where the install put it, finding the installed libraries.
+if(PYTHON)
+    set(ENV{PYTHONPATH} ${prefix}/${PYTHON_PACKAGES})
+    # Lines, not semicolons: those would split the argument into a CMake list.
+    run(${PYTHON} -c "import lxgenicam\nc = lxgenicam.open(xml='${SOURCE_DIR}/tests/tool/Camera.xml')\n\
+c.Width = 320\nprint(lxgenicam.__file__, c.Width, c.PixelFormat)")
+    expect("${output}" "^${prefix}/.*/lxgenicam/__init__.py 320 Mono8\n$")
+    run(${PYTHON} -m lxgenicam.stubs)
+    expect("${output}" "    Width: int\n")
+endif()
