@@ -43,6 +43,8 @@ from ._errors import (
     NotFoundError,
     NotSupportedError,
     OutOfRangeError,
+    ProducerError,
+    ProducerLoadError,
     PropertyError,
     ProtocolError,
     SettingsError,
@@ -99,6 +101,8 @@ def open(
     gev: Optional[str] = None,
     serial: Optional[str] = None,
     *,
+    gentl: Optional[str] = None,
+    device: Optional[str] = None,
     access: str = "control",
 ) -> Camera:
     """Opens a camera, as the tool's device options do.
@@ -109,18 +113,27 @@ def open(
       ``memory`` holds from address 0 on (a file, or bytes);
     - ``gev``: a GigE Vision camera by its address, with the control privilege while open
       (``access``: "control", "exclusive", or "monitor" to only read);
-    - ``serial``: a Camera Link camera on a serial line, "PATH[:BAUD]".
+    - ``serial``: a Camera Link camera on a serial line, "PATH[:BAUD]";
+    - ``gentl``: a device of a GenTL producer: the producer a ``.cti`` file's path, or its name
+      looked for in the folders of ``GENICAM_GENTL64_PATH``; ``device`` its identifier, serial
+      number or user name, the first device without it (``access`` as for ``gev``).
 
     The camera is a context manager; ``close()`` frees the device.
     """
-    given = [name for name, value in (("xml", xml), ("gev", gev), ("serial", serial)) if value is not None]
+    given = [
+        name
+        for name, value in (("xml", xml), ("gev", gev), ("serial", serial), ("gentl", gentl))
+        if value is not None
+    ]
     if len(given) > 1:
-        raise InvalidParameterError(f"give one of xml, gev and serial, not {' and '.join(given)}")
+        raise InvalidParameterError(f"give one of xml, gev, serial and gentl, not {' and '.join(given)}")
+    if device is not None and gentl is None:
+        raise InvalidParameterError("device names a device of a GenTL producer: give gentl too")
     if memory is not None and xml is None:
         raise InvalidParameterError("memory is the register image of a description: give xml too")
-    if access != "control" and gev is None:
-        raise InvalidParameterError("access is for a GigE Vision camera (gev=...)")
-    for name, value in (("gev", gev), ("serial", serial)):
+    if access != "control" and gev is None and gentl is None:
+        raise InvalidParameterError("access is for a GigE Vision camera (gev=...) or a GenTL device (gentl=...)")
+    for name, value in (("gev", gev), ("serial", serial), ("gentl", gentl), ("device", device)):
         if value is not None and not isinstance(value, str):
             raise WrongTypeError(f"{name} is a str, not {type(value).__name__}")
     if xml is not None:
@@ -129,6 +142,8 @@ def open(
         camera = _lxgenicam._open_gev(gev, access)
     elif serial is not None:
         camera = _lxgenicam._open_serial(serial)
+    elif gentl is not None:
+        camera = _lxgenicam._open_gentl(gentl, device or "", access)
     else:
         camera = _lxgenicam._open_software()
     _open_cameras.add(camera)

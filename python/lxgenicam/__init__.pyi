@@ -27,6 +27,8 @@ from ._errors import (
     NotFoundError as NotFoundError,
     NotSupportedError as NotSupportedError,
     OutOfRangeError as OutOfRangeError,
+    ProducerError as ProducerError,
+    ProducerLoadError as ProducerLoadError,
     PropertyError as PropertyError,
     ProtocolError as ProtocolError,
     SettingsError as SettingsError,
@@ -182,6 +184,8 @@ def open(
     gev: Optional[str] = None,
     serial: Optional[str] = None,
     *,
+    gentl: Optional[str] = None,
+    device: Optional[str] = None,
     access: Literal["control", "exclusive", "monitor"] = "control",
 ) -> Camera: ...
 def discover(

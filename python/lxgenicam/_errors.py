@@ -7,7 +7,7 @@ from __future__ import annotations
 
 import re
 
-# The library's result codes (LxResultCodes.h, LxGevResultCodes.h).
+# The library's result codes (LxResultCodes.h, LxGevResultCodes.h, LxGenTLResultCodes.h).
 OK = 0
 CANNOT_OPEN_FILE = 6
 GENERIC_ERROR = 16
@@ -25,6 +25,8 @@ ACCESS_DENIED = 0x4A03
 PROTOCOL_ERROR = 0x4A04
 NETWORK_ERROR = 0x4A05
 CONTROL_LOST = 0x4A06
+PRODUCER_ERROR = 0x4B01
+LOAD_ERROR = 0x4B02
 
 
 class Error(Exception):
@@ -193,6 +195,20 @@ class ControlLostError(Error, ConnectionError):
     code, code_name = CONTROL_LOST, "CONTROL_LOST"
 
 
+class ProducerError(Error):
+    """A function of a GenTL producer failed; the description names it, its GC_ERROR and the
+    producer's own text."""
+
+    code, code_name = PRODUCER_ERROR, "PRODUCER_ERROR"
+
+
+class ProducerLoadError(Error, OSError):
+    """A GenTL producer cannot be loaded: not a shared library, a mandatory function missing, or
+    it does not start."""
+
+    code, code_name = LOAD_ERROR, "LOAD_ERROR"
+
+
 _BY_CODE: dict[int, type[Error]] = {
     cls.code: cls
     for cls in (
@@ -211,6 +227,8 @@ _BY_CODE: dict[int, type[Error]] = {
         ProtocolError,
         NetworkError,
         ControlLostError,
+        ProducerError,
+        ProducerLoadError,
     )
 }
 _BY_CODE[GENERIC_ERROR] = GenericError

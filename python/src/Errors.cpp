@@ -2,7 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "LxGevResultCodes.h"
+#include "LxFeatureInfo.h"
 #include "Text.h"
 
 namespace py = pybind11;
@@ -33,7 +33,7 @@ const char* FailureName(Failure failure) {
 }  // namespace
 
 const char* CodeName(int32_t code) {
-    return LxGevResultCode::Name(code);
+    return LxResultCodeName(code);
 }
 
 void InitErrors() {

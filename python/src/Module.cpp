@@ -332,7 +332,7 @@ PYBIND11_MODULE(_lxgenicam, module) {
             "What the device is: \"software camera\", \"GigE Vision device 192.168.1.20\" ...")
         .def_property_readonly(
             "kind", [](const Camera& camera) { return LxDeviceKindName(camera.GetDevice()->Kind()); },
-            "software, description, gigevision or cameralink")
+            "software, description, gigevision, cameralink or gentl")
         .def("__getitem__", &Camera::Item)
         .def("__setitem__", [](const Camera& camera, py::handle name,
                                py::handle value) { camera.Item(name).cast<const Feature&>().Write(value); })
@@ -418,6 +418,10 @@ PYBIND11_MODULE(_lxgenicam, module) {
     module.def("_open_gev", [](const std::string& address, const std::string& access) {
         return OpenCamera(LxDeviceSource::GigEVision(address, AccessOf(access)));
     });
+    module.def("_open_gentl",
+               [](const std::string& producer, const std::string& device, const std::string& access) {
+                   return OpenCamera(LxDeviceSource::GenTL(producer, device, AccessOf(access)));
+               });
     module.def("_open_serial",
                [](const std::string& line) { return OpenCamera(LxDeviceSource::CameraLink(line)); });
     module.def(

@@ -50,7 +50,7 @@ def test_the_package_stub_declares_what_the_module_has():
         runtime = {member for member in dir(getattr(lxgenicam, name)) if not member.startswith("_")}
         assert runtime <= classes[name], f"{name}: {runtime - classes[name]} missing from the stub"
     parameters = inspect.signature(lxgenicam.open).parameters
-    assert list(parameters) == ["xml", "memory", "gev", "serial", "access"]
+    assert list(parameters) == ["xml", "memory", "gev", "serial", "gentl", "device", "access"]
 
 
 def test_a_camera_stub_has_its_features_with_their_types(tmp_path):

@@ -64,12 +64,6 @@ LxString Dump(const Json& json) {
     return LxString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-// The name of a code of the library, of GigE Vision or of GenTL.
-const char* CodeName(int32_t code) {
-    const char* name = LxGevResultCode::Name(code);
-    return std::string(name) == "UNKNOWN" ? LxGenTLResultCode::Name(code) : name;
-}
-
 }  // namespace
 
 LxString LxFeatureInfo::ToJson() const {
@@ -115,5 +109,11 @@ LxString LxFeatureInfo::ToJson() const {
 }
 
 LxString LxResultToJson(const LxResult& result) {
-    return Dump(Json{{"error", result.GetDescription().str()}, {"code_name", CodeName(result.GetCode())}});
+    return Dump(
+        Json{{"error", result.GetDescription().str()}, {"code_name", LxResultCodeName(result.GetCode())}});
+}
+
+const char* LxResultCodeName(int32_t code) {
+    const char* name = LxGevResultCode::Name(code);
+    return std::string(name) == "UNKNOWN" ? LxGenTLResultCode::Name(code) : name;
 }

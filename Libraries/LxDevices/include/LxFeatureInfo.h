@@ -106,3 +106,6 @@ const char* LxFeatureAccessName(const LxGenParameter& parameter);
 // {"error": description, "code_name": "TIMEOUT"} for a failed operation's result, the name from
 // the result codes of the library, of the GigE Vision port and of the GenTL consumer.
 LxString LxResultToJson(const LxResult& result);
+// The name of a result code of the library, the GigE Vision port or the GenTL consumer
+// ("TIMEOUT", "LOAD_ERROR" ...), or "UNKNOWN".
+const char* LxResultCodeName(int32_t code);
