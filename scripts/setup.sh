@@ -8,7 +8,7 @@ packages=(
     libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev python3-pil
-    nlohmann-json3-dev
+    nlohmann-json3-dev libcpp-httplib-dev
     aravis-tools libaravis-dev libusb-1.0-0-dev
     "$@"
 )
