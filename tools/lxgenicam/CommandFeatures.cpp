@@ -20,7 +20,7 @@ LxGenParameter* Find(LxDevice& device, const std::string& name) {
 int Report(const std::string& name, const LxResult& result) {
     if (result.IsOK())
         return 0;
-    return Failure(name + ": " + result.GetDescription().str());
+    return Failure(result, name + ": ");
 }
 
 // The features as the JSON array of their objects; fails at the first that is unknown or whose

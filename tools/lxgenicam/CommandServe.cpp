@@ -1,6 +1,8 @@
 // lxgenicam serve: the device's features in a web browser.
-#include <pthread.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
@@ -18,36 +20,55 @@
 namespace LxTool {
 namespace {
 
-// Blocks SIGINT and SIGTERM in the threads started from now on, so that one waiter takes them;
-// the signal mask is given back at the end.
+// Turns SIGINT and SIGTERM into a byte on a pipe that Wait looks for, whichever thread the signal
+// comes to (the device may have threads of its own already); the actions before are put back at
+// the end.
 class StopSignals {
 public:
     StopSignals() {
-        sigemptyset(&m_set);
-        sigaddset(&m_set, SIGINT);
-        sigaddset(&m_set, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
+        if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            s_pipe[0] = s_pipe[1] = -1;
+        struct sigaction action {};
+        action.sa_handler = &Caught;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previousInt);
+        sigaction(SIGTERM, &action, &m_previousTerm);
         // A client gone mid-answer is an error of that answer, not the end of the server.
         m_previousPipe = signal(SIGPIPE, SIG_IGN);
     }
     ~StopSignals() {
         signal(SIGPIPE, m_previousPipe);
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+        sigaction(SIGTERM, &m_previousTerm, nullptr);
+        sigaction(SIGINT, &m_previousInt, nullptr);
+        for (int& fd : s_pipe) {
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+        }
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
     // Waits a while for one; true when it came.
     bool Wait() const {
-        const timespec wait{0, 200 * 1000 * 1000};
-        return sigtimedwait(&m_set, nullptr, &wait) > 0;
+        pollfd caught{s_pipe[0], POLLIN, 0};
+        return poll(&caught, 1, 200) > 0;
     }
 
 private:
-    sigset_t m_set;
-    sigset_t m_previous;
-    void (*m_previousPipe)(int);
+    static void Caught(int) {
+        const char byte = 1;
+        const ssize_t ignored = write(s_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+
+    static int s_pipe[2];
+    struct sigaction m_previousInt {};
+    struct sigaction m_previousTerm {};
+    void (*m_previousPipe)(int) = SIG_DFL;
 };
+
+int StopSignals::s_pipe[2] = {-1, -1};
 
 }  // namespace
 
@@ -72,6 +93,8 @@ int RunServe(Session& session, const std::vector<std::string>& args) {
             return UsageError("serve", "unexpected argument '" + args[i] + "'");
         }
     }
+    // Before the device opens: a stop while it opens ends the server once it is ready.
+    StopSignals signals;
     LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
@@ -79,7 +102,6 @@ int RunServe(Session& session, const std::vector<std::string>& args) {
     std::string error;
     if (!scratch.Create(error))
         return Failure(error);
-    StopSignals signals;
     EventHub events;
     ServedDevice served(*device, events, scratch.Path());
     FeatureServer server(served, events, scratch.Path());

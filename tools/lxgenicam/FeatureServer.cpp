@@ -135,6 +135,11 @@ FeatureServer::FeatureServer(ServedDevice& device, EventHub& events, const std::
         {"Content-Security-Policy",
          "default-src 'self'; img-src 'self' data: blob:; frame-ancestors 'none'; form-action 'none'"},
     });
+    // Not the default SO_REUSEPORT: a second server on a port in use must fail, not share it.
+    m_http.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         return Guard(request, response);
     });
@@ -172,8 +177,9 @@ bool FeatureServer::Bind(const std::string& address, int port, std::string& erro
         error = errno ? std::strerror(errno) : "the address cannot be used";
         return false;
     }
-    std::vector<std::string> names{"localhost", "127.0.0.1"};
+    std::vector<std::string> names{"localhost"};
     if (IsWildcard(address)) {
+        names.insert(names.end(), {"127.0.0.1", "[::1]"});
         for (const std::string& name : MachineNames())
             names.push_back(name);
     } else {

@@ -20,12 +20,6 @@ constexpr int kNotFound = 404;
 constexpr int kConflict = 409;
 constexpr int kBadGateway = 502;
 
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 LxResult Invalid(const std::string& text) {
     return LxResult(LxResultCode::INVALID_PARAMETER, text);
 }
@@ -183,16 +177,29 @@ ApiReply ApiReply::Error(int status, const LxResult& result) {
 ServedDevice::ServedDevice(LxDevice& device, EventHub& events, std::string scratchFolder)
     : m_device(device), m_events(events), m_scratch(std::move(scratchFolder)) {}
 
+ServedDevice::~ServedDevice() {
+    if (!m_listening)
+        return;
+    for (uint32_t i = 0; i < Parameters().GetCount(); ++i)
+        Parameters().Get(i)->UnregisterEventSink(&m_changes);
+}
+
+void ServedDevice::ChangeSink::OnParameterChanged(LxGenParameter* parameter) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_names.insert(parameter->GetName().str());
+}
+
+std::set<std::string> ServedDevice::ChangeSink::Take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::move(m_names);
+}
+
 void ServedDevice::Start() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<LxFeatureInfo> features;
-    DescribeFeatures(Parameters(), WalkFilter(), features);
-    const int64_t now = NowMs();
-    for (const LxFeatureInfo& info : features) {
-        Notice(info);
-        if (info.pollingTime > 0 && info.kind != "category")
-            m_polled.push_back({info.name.str(), info.pollingTime, now});
-    }
+    RefreshAll();
+    for (uint32_t i = 0; i < Parameters().GetCount(); ++i)
+        Parameters().Get(i)->RegisterEventSink(&m_changes);
+    m_listening = true;
 }
 
 void ServedDevice::Notice(const LxFeatureInfo& info) {
@@ -462,16 +469,12 @@ ApiReply ServedDevice::CheckUpload(const std::string& name, uint64_t& limit) {
 
 void ServedDevice::Poll() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_polled.empty())
-        return;
+    // What writes made the node map tell was read again after each of them.
+    m_changes.Take();
     Parameters().Poll();
-    const int64_t now = NowMs();
-    for (Polled& polled : m_polled) {
-        if (now - polled.lastMs < polled.intervalMs)
-            continue;
-        polled.lastMs = now;
+    for (const std::string& name : m_changes.Take()) {
         LxFeatureInfo info;
-        if (LxFeatureInfo::Describe(Parameters(), polled.name, info).IsOK())
+        if (LxFeatureInfo::Describe(Parameters(), name, info).IsOK())
             Notice(info);
     }
 }

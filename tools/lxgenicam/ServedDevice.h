@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class ServedDevice {
 public:
     // Settings and device files pass through files in the scratch folder.
     ServedDevice(LxDevice& device, EventHub& events, std::string scratchFolder);
+    ~ServedDevice();
+    ServedDevice(const ServedDevice&) = delete;
+    ServedDevice& operator=(const ServedDevice&) = delete;
 
     // Reads every feature once: what later changes are told against.
     void Start();
@@ -54,17 +58,23 @@ public:
     // Whether the device file can be written, and the most bytes it can hold (at most
     // kMaxUploadBytes); an error reply when it cannot be written.
     ApiReply CheckUpload(const std::string& name, uint64_t& limit);
-    // Reads again the features whose polling time has passed, telling their changes.
+    // Lets the node map drop the values whose polling time has passed, and reads again the
+    // features it tells changed, telling their changes.
     void Poll();
 
     // The most bytes of a settings file or a device file taken from a client.
     static constexpr uint64_t kMaxUploadBytes = LxGenICamLib::FileInputStream::kDefaultMaxSize;
 
 private:
-    struct Polled {
-        std::string name;
-        int64_t intervalMs;
-        int64_t lastMs;
+    // The names of the parameters the node map told changed since they were last taken.
+    class ChangeSink : public LxGenEventSink {
+    public:
+        void OnParameterChanged(LxGenParameter* parameter) override;
+        std::set<std::string> Take();
+
+    private:
+        std::mutex m_mutex;
+        std::set<std::string> m_names;
     };
 
     LxGenParameterArray& Parameters() const { return *m_device.GetParameters(); }
@@ -82,7 +92,8 @@ private:
     const std::string m_scratch;
     std::mutex m_mutex;
     std::map<std::string, std::string> m_known;  // feature name -> its JSON
-    std::vector<Polled> m_polled;
+    ChangeSink m_changes;
+    bool m_listening = false;
 };
 
 }  // namespace LxTool

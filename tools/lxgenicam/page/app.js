@@ -73,9 +73,19 @@ function shownValue(feature) {
 
 // ---- writing ----
 
+// Each write of a row is numbered: only the answer to its latest write is shown.
+const writes = new Map();
+
+function nextWrite(name) {
+  const number = (writes.get(name) || 0) + 1;
+  writes.set(name, number);
+  return number;
+}
+
 async function write(name, jsonValue) {
+  const number = nextWrite(name);
   const result = await api("PUT", "api/features/" + encodeURIComponent(name), '{"value":' + jsonValue + "}");
-  settle(name, result);
+  settle(name, result, number);
 }
 
 async function execute(name) {
@@ -84,8 +94,9 @@ async function execute(name) {
   const status = row.querySelector("[data-role=status]");
   button.disabled = true;
   status.textContent = "running";
+  const number = nextWrite(name);
   const result = await api("POST", "api/features/" + encodeURIComponent(name) + "/execute", "{}");
-  settle(name, result);
+  settle(name, result, number);
   let feature = result.ok ? result.json : null;
   // A command the device carries out in the background is done when it says so.
   for (let tries = 0; feature && feature.done === false && tries < 50; ++tries) {
@@ -101,9 +112,9 @@ async function execute(name) {
 
 // Shows what came of a write: the feature as it is now, or the library's message beside it and
 // the value the device still has.
-async function settle(name, result) {
+async function settle(name, result, number) {
   const row = state.rows.get(name);
-  if (!row) return;
+  if (!row || writes.get(name) !== number) return;
   const error = row.querySelector("[data-role=error]");
   if (result.ok) {
     error.textContent = "";
@@ -112,7 +123,7 @@ async function settle(name, result) {
   }
   error.textContent = (result.json && result.json.error) || "the write failed (" + result.status + ")";
   const again = await api("GET", "api/features/" + encodeURIComponent(name));
-  if (again.ok) applyFeature(again.json, false, true);
+  if (again.ok && writes.get(name) === number) applyFeature(again.json, false, true);
 }
 
 // ---- controls ----
@@ -121,7 +132,8 @@ function numberControl(feature) {
   const isInteger = feature.kind === "integer";
   const input = element("input", { type: "number", "data-role": "value" });
   const parts = [input];
-  if (hasFiniteRange(feature)) {
+  // A slider where the range is finite and the feature can be written at all.
+  if (hasFiniteRange(feature) && feature.access !== "RO") {
     const slider = element("input", { type: "range", "data-role": "slider", tabindex: "-1" });
     slider.addEventListener("input", () => { input.value = slider.value; });
     slider.addEventListener("change", () => write(feature.name, slider.value));
