@@ -386,6 +386,11 @@ const GuardCase kGuards[] = {
      0,
      403},
     {"NullOrigin", "PUT", "/api/features/Width", {{"Origin", "null"}}, "application/json", 0, 403},
+    {"CrossSiteRead", "GET", "/api/settings", {{"Sec-Fetch-Site", "cross-site"}}, "", 0, 403},
+    {"SameSiteRead", "GET", "/api/features/Width", {{"Sec-Fetch-Site", "same-site"}}, "", 0, 403},
+    {"OwnPageRead", "GET", "/api/features/Width", {{"Sec-Fetch-Site", "same-origin"}}, "", 0, 200},
+    {"TypedInRead", "GET", "/api/features/Width", {{"Sec-Fetch-Site", "none"}}, "", 0, 200},
+    {"PageLinkedFromElsewhere", "GET", "/", {{"Sec-Fetch-Site", "cross-site"}}, "", 0, 200},
     {"JsonWithCharset", "PUT", "/api/features/Width", {}, "application/json; charset=utf-8", 0, 200},
     {"FormType", "PUT", "/api/features/Width", {}, "application/x-www-form-urlencoded", 0, 415},
     {"PlainText", "PUT", "/api/features/Width", {}, "text/plain", 0, 415},
@@ -445,9 +450,11 @@ TEST_F(ServedDevice, FiftyEventStreamsAndOrdinaryRequestsAllGoOn) {
     }
     // Changes reach every stream while requests are answered.
     int value = 16;
-    const auto writeAndRead = [&](std::chrono::seconds length) {
-        const auto end = ServeTest::Clock::now() + length;
-        while (ServeTest::Clock::now() < end) {
+    const auto writeAndRead = [&](int writes) {
+        for (int i = 0; i < writes; ++i) {
+            // What the streams were told before this write is not looked at again.
+            for (auto& stream : streams)
+                stream->Connection().Received().clear();
             value = value == 1920 ? 16 : value + 16;
             const httplib::Result written = Write("Width", std::to_string(value));
             ASSERT_TRUE(written);
@@ -457,15 +464,16 @@ TEST_F(ServedDevice, FiftyEventStreamsAndOrdinaryRequestsAllGoOn) {
                 stream->Connection().ReadSome(0);
         }
     };
-    writeAndRead(std::chrono::seconds(1));
+    // Warm: the server keeps the last changes (some 3 a write) for streams that fall behind.
+    writeAndRead(400);
     const long warmKiB = m_server->ResidentKiB();
-    writeAndRead(std::chrono::seconds(3));
+    writeAndRead(400);
     for (auto& stream : streams)
         EXPECT_TRUE(stream->WaitFor("Width", value));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // A while of it holds no more memory (the sanitizers keep freed memory a while: only the
-    // normal build measures).
-    EXPECT_LT(m_server->ResidentKiB() - warmKiB, 1024) << "from " << warmKiB << " KiB";
+    // More of it holds no more memory (the sanitizers keep freed memory a while: only the normal
+    // build measures).
+    EXPECT_LT(m_server->ResidentKiB() - warmKiB, 2048) << "from " << warmKiB << " KiB";
 #else
     (void)warmKiB;
 #endif

@@ -53,7 +53,7 @@ def browser():
     options.binary_location = chromium
     for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + profile, "--window-size=1280,900"]:
+                     "--user-data-dir=" + profile, "--window-size=1200,800"]:
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium does not start as root otherwise
@@ -135,6 +135,21 @@ def shown(browser, name):
     return row(browser, name).is_displayed()
 
 
+def save_screenshot(browser):
+    """The page as it is, where LXGENICAM_SCREENSHOT says, in 256 colours where PIL is there."""
+    path = os.environ.get("LXGENICAM_SCREENSHOT")
+    if not path:
+        return
+    browser.save_screenshot(path)
+    try:
+        from PIL import Image
+    except ImportError:
+        return
+    with Image.open(path) as image:
+        small = image.convert("RGB").quantize(256)
+    small.save(path, optimize=True)
+
+
 def type_value(browser, name, text):
     # Typed over what is there, as a person does: emptying the field first would write it empty.
     control(browser, name).send_keys(Keys.CONTROL, "a", Keys.NULL, text, Keys.ENTER)
@@ -168,9 +183,6 @@ def test_the_tree_shows_every_feature_by_category(browser, camera):
     row(browser, "Width").click()
     details = browser.find_element(By.ID, "details").text
     assert "Width of the image in pixels" in details and "16 to 1920 px" in details
-    screenshot = os.environ.get("LXGENICAM_SCREENSHOT")
-    if screenshot:
-        browser.save_screenshot(screenshot)
 
 
 def test_a_value_typed_in_changes_the_device_and_what_depends_on_it(browser, camera):
@@ -194,6 +206,7 @@ def test_an_out_of_range_value_shows_the_librarys_message_and_changes_nothing(br
     assert "5000" in message and "smaller than or equal to" in message
     assert camera.value("Width") == 640
     wait_for(browser, lambda _: control(browser, "Width").get_attribute("value") == "640", "the value comes back")
+    save_screenshot(browser)
     # The next write that goes through clears the message.
     type_value(browser, "Width", "320")
     wait_for(browser, lambda _: error_text(browser, "Width") == "", "the message goes")

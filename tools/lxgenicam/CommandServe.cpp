@@ -70,6 +70,10 @@ private:
 
 int StopSignals::s_pipe[2] = {-1, -1};
 
+bool IsLoopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
 }  // namespace
 
 int RunServe(Session& session, const std::vector<std::string>& args) {
@@ -109,6 +113,9 @@ int RunServe(Session& session, const std::vector<std::string>& args) {
         return Failure("cannot listen on " + address + " port " + std::to_string(port) + ": " + error);
     served.Start();
     std::cout << "Serving on " << server.Url() << std::endl;
+    if (!IsLoopback(address))
+        std::cerr << "lxgenicam: serving beyond this machine: whoever reaches " << address << " port "
+                  << server.Port() << " can change the device\n";
     std::atomic<bool> stopped{false};
     std::thread waiter([&] {
         while (!stopped) {

@@ -233,6 +233,13 @@ FeatureServer::Handled FeatureServer::Guard(const httplib::Request& request, htt
     if (!m_hosts.count(ToLower(request.get_header_value("Host"))))
         return refuse(Refusal(403, LxGevResultCode::ACCESS_DENIED,
                               "the server answers only requests to " + Url() + " or localhost"));
+    // A browser says where a request comes from: the interface answers its own page and what a
+    // person opens, not a link or an image of another site (a GET of a file or of the settings
+    // moves the device's selectors). The page itself may be linked to from anywhere.
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if (request.path.rfind("/api/", 0) == 0 && !site.empty() && site != "same-origin" && site != "none")
+        return refuse(
+            Refusal(403, LxGevResultCode::ACCESS_DENIED, "the interface answers only its own page"));
     const bool write = request.method != "GET" && request.method != "HEAD";
     if (write && request.has_header("Origin") &&
         !m_origins.count(ToLower(request.get_header_value("Origin"))))

@@ -62,6 +62,14 @@ public:
     // features it tells changed, telling their changes.
     void Poll();
 
+    // Runs the operation on the device as a request of its own, one at a time with the others
+    // (for the routes other faces add).
+    template <class Operation>
+    auto WithDevice(Operation operation) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return operation(m_device);
+    }
+
     // The most bytes of a settings file or a device file taken from a client.
     static constexpr uint64_t kMaxUploadBytes = LxGenICamLib::FileInputStream::kDefaultMaxSize;
 

@@ -7,7 +7,7 @@
 const LEVELS = { Beginner: 0, Expert: 1, Guru: 2, Invisible: 3 };
 const HIGHLIGHT_MS = 1500;
 const REFRESH_MS = 2000;
-const MAX_REFRESHED = 200;
+const MAX_QUERY = 6000; // characters of names in one refresh, well within a request line
 
 const state = {
   features: new Map(), // name -> the feature's JSON object
@@ -421,8 +421,12 @@ async function loadAll() {
 // The rows in view are read again now and then, so that values the device changes on its own show.
 async function refreshOnScreen() {
   if (document.visibilityState !== "visible" || !state.onScreen.size) return;
-  const names = Array.from(state.onScreen).slice(0, MAX_REFRESHED);
-  const result = await api("GET", "api/features?names=" + names.map(encodeURIComponent).join(","));
+  let query = "";
+  for (const name of state.onScreen) {
+    if (query.length > MAX_QUERY) break;
+    query += (query ? "," : "") + encodeURIComponent(name);
+  }
+  const result = await api("GET", "api/features?names=" + query);
   if (result.ok) for (const feature of result.json) applyFeature(feature);
 }
 
