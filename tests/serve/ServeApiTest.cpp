@@ -4,6 +4,8 @@
 // other sites' pages out, many event streams at once, and how the server starts and stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -194,6 +196,20 @@ INSTANTIATE_TEST_SUITE_P(SoftwareCamera, WriteTest, testing::ValuesIn(kWrites),
                          [](const testing::TestParamInfo<WriteCase>& info) {
                              return std::string(info.param.label);
                          });
+
+TEST_F(ServedDevice, RegistersAreWrittenAsHexadecimalText) {
+    const size_t length = Get("/api/features/FileAccessBuffer")["length"];
+    std::string hex;
+    for (size_t i = 0; i < length; ++i)
+        hex += "0123456789ABCDEF"[i % 16] + std::string(1, "0123456789ABCDEF"[(i / 16) % 16]);
+    const httplib::Result written = Write("FileAccessBuffer", "\"" + hex + "\"");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->status, 200) << written->body;
+    std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(Value("FileAccessBuffer"), hex);
+    EXPECT_EQ(Write("FileAccessBuffer", "\"" + hex.substr(1) + "\"")->status, 400);
+    EXPECT_EQ(Write("FileAccessBuffer", "\"" + std::string(hex.size(), 'g') + "\"")->status, 400);
+}
 
 TEST_F(ServedDevice, AFeatureThatCannotBeWrittenNowSaysWhy) {
     ASSERT_EQ(Write("TLParamsLocked", "1")->status, 200);

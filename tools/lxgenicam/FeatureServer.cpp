@@ -146,14 +146,12 @@ FeatureServer::FeatureServer(ServedDevice& device, EventHub& events, const std::
     m_http.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
         if (!response.body.empty())
             return;
-        const std::string text =
-            response.status == 404 ? "nothing is served at " + request.path
-                                   : "the request cannot be taken (" + std::to_string(response.status) + ")";
-        response.set_content(LxResultToJson(LxResult(response.status == 404 ? LxResultCode::NOT_FOUND
-                                                                            : LxResultCode::INVALID_PARAMETER,
-                                                     text))
-                                 .str(),
-                             "application/json");
+        // What the server refused itself (no route, a request it cannot read) in the same form.
+        if (response.status == 404)
+            Send(response, Refusal(404, LxResultCode::NOT_FOUND, "nothing is served at " + request.path));
+        else
+            Send(response, Refusal(response.status, LxResultCode::INVALID_PARAMETER,
+                                   "the request cannot be taken (" + std::to_string(response.status) + ")"));
     });
     m_http.set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {

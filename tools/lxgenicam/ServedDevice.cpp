@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <list>
 
@@ -48,34 +49,35 @@ WriteOutcome BadValue(const std::string& text) {
     return {Invalid(text), true};
 }
 
-bool Below(const LxFeatureValue& bound, double value) {
-    return bound.kind == LxFeatureValue::Integer ? value < static_cast<double>(bound.integer)
-           : bound.kind == LxFeatureValue::Float ? value < bound.floating
-                                                 : false;
+// Whether the integer is outside the feature's range or off its increment, as far as they are known.
+bool OutsideIntegers(const LxFeatureInfo& info, int64_t number) {
+    const bool hasMin = info.min.kind == LxFeatureValue::Integer;
+    if ((hasMin && number < info.min.integer) ||
+        (info.max.kind == LxFeatureValue::Integer && number > info.max.integer))
+        return true;
+    // number >= min here: the distance fits the unsigned type.
+    return hasMin && info.inc.kind == LxFeatureValue::Integer && info.inc.integer > 1 &&
+           (uint64_t(number) - uint64_t(info.min.integer)) % uint64_t(info.inc.integer) != 0;
 }
 
-bool Above(const LxFeatureValue& bound, double value) {
-    return bound.kind == LxFeatureValue::Integer ? value > static_cast<double>(bound.integer)
-           : bound.kind == LxFeatureValue::Float ? value > bound.floating
-                                                 : false;
+bool OutsideFloats(const LxFeatureInfo& info, double number) {
+    return std::isnan(number) || (info.min.kind == LxFeatureValue::Float && number < info.min.floating) ||
+           (info.max.kind == LxFeatureValue::Float && number > info.max.floating);
 }
 
 WriteOutcome WriteInteger(LxGenInteger& feature, const LxFeatureInfo& info, const Json& value) {
-    const bool integral = value.is_number_integer() ||
-                          (value.is_number_float() && std::floor(value.get<double>()) == value.get<double>());
-    if (!integral)
+    const bool whole = value.is_number_integer() ||
+                       (value.is_number_float() && std::floor(value.get<double>()) == value.get<double>());
+    if (!whole)
         return BadValue(info.name.str() + " takes an integer");
-    if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))
-        return BadValue(info.name.str() + ": " + value.dump() + " is beyond the integers the device takes");
-    if (value.is_number_float() && std::fabs(value.get<double>()) >= 9.2e18)
+    const double twoTo63 = std::ldexp(1.0, 63);
+    if ((value.is_number_unsigned() &&
+         value.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) ||
+        (value.is_number_float() && (value.get<double>() >= twoTo63 || value.get<double>() < -twoTo63)))
         return BadValue(info.name.str() + ": " + value.dump() + " is beyond the integers the device takes");
     const int64_t number =
         value.is_number_float() ? static_cast<int64_t>(value.get<double>()) : value.get<int64_t>();
-    bool outside = Below(info.min, double(number)) || Above(info.max, double(number));
-    if (!outside && info.inc.kind == LxFeatureValue::Integer && info.inc.integer > 1 &&
-        info.min.kind == LxFeatureValue::Integer)
-        outside = (number - info.min.integer) % info.inc.integer != 0;
-    return {feature.SetValue(number), outside};
+    return {feature.SetValue(number), OutsideIntegers(info, number)};
 }
 
 WriteOutcome WriteFloat(LxGenFloat& feature, const LxFeatureInfo& info, const Json& value) {
@@ -89,8 +91,7 @@ WriteOutcome WriteFloat(LxGenFloat& feature, const LxFeatureInfo& info, const Js
     } else {
         return BadValue(info.name.str() + " takes a number");
     }
-    return {feature.SetValue(number),
-            std::isnan(number) || Below(info.min, number) || Above(info.max, number)};
+    return {feature.SetValue(number), OutsideFloats(info, number)};
 }
 
 WriteOutcome WriteEnumeration(LxGenEnum& feature, const LxFeatureInfo& info, const Json& value) {
@@ -402,29 +403,34 @@ ApiReply ServedDevice::CheckFile(const std::string& name, bool forWriting) {
     return ApiReply();
 }
 
-ApiReply ServedDevice::ReadFile(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ApiReply checked = CheckFile(name, false);
+ApiReply ServedDevice::CopyFile(const std::string& name, bool toDevice, const std::string& local) {
+    ApiReply checked = CheckFile(name, toDevice);
     if (checked.status != 200)
         return checked;
-    ScratchFile local(m_scratch);
-    if (local.Path().empty())
-        return ApiReply::Error(500,
-                               LxResult(LxResultCode::CANNOT_OPEN_FILE, "cannot make a file for the copy"));
     m_device.TakeTransferError();
     LxGenFile file;
-    LxResult result = file.Open(&Parameters(), name, LxGenOpenModeRead);
+    LxResult result = file.Open(&Parameters(), name, toDevice ? LxGenOpenModeWrite : LxGenOpenModeRead);
     if (result.IsOK()) {
-        result = file.ReadTo(local.Path());
+        result = toDevice ? file.WriteFrom(local) : file.ReadTo(local);
         const LxResult closed = file.Close();
         if (result.IsOK())
             result = closed;
     }
     const ApiReply failure = result.IsOK() ? ApiReply() : DeviceFailure(kConflict, result);
+    // The file access features moved (the selected file, the operation): the page shows them.
     RefreshAll();
-    if (!result.IsOK())
-        return failure;
-    ApiReply reply;
+    return failure;
+}
+
+ApiReply ServedDevice::ReadFile(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ScratchFile local(m_scratch);
+    if (local.Path().empty())
+        return ApiReply::Error(500,
+                               LxResult(LxResultCode::CANNOT_OPEN_FILE, "cannot make a file for the copy"));
+    ApiReply reply = CopyFile(name, false, local.Path());
+    if (reply.status != 200)
+        return reply;
     if (!ReadWholeFile(local.Path(), reply.body))
         return ApiReply::Error(500, LxResult(LxResultCode::CANNOT_OPEN_FILE, "cannot read the copy"));
     reply.contentType = "application/octet-stream";
@@ -434,22 +440,9 @@ ApiReply ServedDevice::ReadFile(const std::string& name) {
 
 ApiReply ServedDevice::WriteFile(const std::string& name, const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    ApiReply checked = CheckFile(name, true);
-    if (checked.status != 200)
-        return checked;
-    m_device.TakeTransferError();
-    LxGenFile file;
-    LxResult result = file.Open(&Parameters(), name, LxGenOpenModeWrite);
-    if (result.IsOK()) {
-        result = file.WriteFrom(path);
-        const LxResult closed = file.Close();
-        if (result.IsOK())
-            result = closed;
-    }
-    const ApiReply failure = result.IsOK() ? ApiReply() : DeviceFailure(kConflict, result);
-    RefreshAll();
-    if (!result.IsOK())
-        return failure;
+    const ApiReply copied = CopyFile(name, true, path);
+    if (copied.status != 200)
+        return copied;
     std::error_code ignored;
     return Ok(JsonText(Json{{"name", name}, {"size", std::filesystem::file_size(path, ignored)}}));
 }

@@ -94,6 +94,8 @@ private:
     ApiReply DeviceFailure(int status, const LxResult& result);
     // The file's reply when it is not one of the device's or cannot be used that way; else status 200.
     ApiReply CheckFile(const std::string& name, bool forWriting);
+    // Copies the device file into the local file, or the local file into it; status 200 when done.
+    ApiReply CopyFile(const std::string& name, bool toDevice, const std::string& local);
 
     LxDevice& m_device;
     EventHub& m_events;
