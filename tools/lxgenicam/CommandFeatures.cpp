@@ -52,6 +52,14 @@ int RunGet(Session& session, const std::vector<std::string>& args) {
     LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
+    // The features named are read ahead together, in one read batch.
+    LxGenReadBatch batch(*device->GetParameters());
+    if (args.size() > 1) {
+        LxStringList names;
+        for (const std::string& name : args)
+            names.Add(LxString(name.c_str()));
+        device->GetParameters()->Prefetch(names);
+    }
     if (JsonOutput())
         return PrintFeaturesJson(*device, args);
     int status = 0;

@@ -261,13 +261,9 @@ ApiReply ServedDevice::Features(const WalkFilter& filter) {
 ApiReply ServedDevice::FeaturesNamed(const std::vector<std::string>& names) {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<LxFeatureInfo> features;
-    for (const std::string& name : names) {
-        LxFeatureInfo info;
-        if (!LxFeatureInfo::Describe(Parameters(), name, info).IsOK())
-            continue;
+    DescribeNamed(Parameters(), std::vector<LxString>(names.begin(), names.end()), features);
+    for (const LxFeatureInfo& info : features)
         Notice(info);
-        features.push_back(std::move(info));
-    }
     return Ok(FeatureListJson(features));
 }
 
@@ -465,11 +461,13 @@ void ServedDevice::Poll() {
     // What writes made the node map tell was read again after each of them.
     m_changes.Take();
     Parameters().Poll();
-    for (const std::string& name : m_changes.Take()) {
-        LxFeatureInfo info;
-        if (LxFeatureInfo::Describe(Parameters(), name, info).IsOK())
-            Notice(info);
-    }
+    const std::set<std::string> changed = m_changes.Take();
+    if (changed.empty())
+        return;
+    std::vector<LxFeatureInfo> features;
+    DescribeNamed(Parameters(), std::vector<LxString>(changed.begin(), changed.end()), features);
+    for (const LxFeatureInfo& info : features)
+        Notice(info);
 }
 
 }  // namespace LxTool
