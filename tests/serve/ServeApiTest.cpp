@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -514,6 +516,38 @@ TEST_F(ServedDevice, FiftyEventStreamsAndOrdinaryRequestsAllGoOn) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(streams.size(), FeatureServerStreams());
+}
+
+// ---- real descriptions ----
+
+TEST(ServeCorpus, EveryDescriptionIsServedWhole) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(LX_CORPUS_DIR, error))
+        if (entry.path().extension() == ".xml")
+            files.push_back(entry.path().string());
+    if (files.empty())
+        GTEST_SKIP() << "no descriptions in " << LX_CORPUS_DIR;
+    for (const std::string& file : files) {
+        ServeProcess server({"--xml", file});
+        const int port = server.Port();
+        ASSERT_GT(port, 0) << file << ": " << server.Errors();
+        httplib::Client client("127.0.0.1", port);
+        const httplib::Result all = client.Get("/api/features");
+        ASSERT_TRUE(all) << file;
+        EXPECT_EQ(all->status, 200) << file;
+        const Json features = Json::parse(all->body, nullptr, false);
+        ASSERT_TRUE(features.is_array()) << file;
+        EXPECT_GT(features.size(), 50u) << file;
+        std::set<std::string> names;
+        for (const Json& feature : features) {
+            EXPECT_TRUE(names.insert(feature["name"].get<std::string>()).second)
+                << feature["name"] << " twice";
+            EXPECT_TRUE(feature.contains("kind") && feature.contains("not_writable_because"))
+                << feature.dump();
+        }
+        EXPECT_EQ(server.Stop(), 0) << file << ": " << server.Errors();
+    }
 }
 
 // ---- start and stop ----

@@ -26,7 +26,9 @@ except ImportError:  # pragma: no cover - depends on the machine
     pytest.skip("Selenium is not installed (Debian: python3-selenium)", allow_module_level=True)
 
 TOOL = os.environ.get("LXGENICAM_TOOL", "lxgenicam")
-SERVE_CAMERA = os.path.join(os.environ.get("SERVE_TEST_DIR", os.path.dirname(__file__)), "ServeCamera.xml")
+HERE = os.environ.get("SERVE_TEST_DIR", os.path.dirname(os.path.abspath(__file__)))
+SERVE_CAMERA = os.path.join(HERE, "ServeCamera.xml")
+CORPUS = os.path.join(HERE, "..", "..", "..", "shared", "corpus")
 WAIT_S = 15
 
 
@@ -279,3 +281,21 @@ def test_settings_and_device_files_go_up(browser, camera, tmp_path):
         assert answer.read() == b"written from the page"
     assert browser.find_element(By.CSS_SELECTOR, '[data-device-file="ReadMe"] a').get_attribute("href").endswith(
         "api/files/ReadMe")
+
+
+def test_a_real_description_shows_whole(browser):
+    descriptions = sorted(os.listdir(CORPUS)) if os.path.isdir(CORPUS) else []
+    if not descriptions:
+        pytest.skip("no descriptions in " + CORPUS)
+    # The largest: the most features and categories.
+    largest = max(descriptions, key=lambda name: os.path.getsize(os.path.join(CORPUS, name)))
+    server = serve(browser, ["--xml", os.path.join(CORPUS, largest)])
+    try:
+        features = server.request("GET", "api/features?visibility=guru")
+        in_tree = {feature["name"] for feature in features if feature["kind"] != "category"}
+        rows = {element.get_attribute("data-feature")
+                for element in browser.find_elements(By.CSS_SELECTOR, "[data-feature]")}
+        assert rows == in_tree
+        assert not [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
+    finally:
+        server.stop()

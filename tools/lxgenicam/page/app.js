@@ -207,6 +207,9 @@ function updateControl(row, feature, force = false) {
         slider.disabled = locked;
         if ("value" in feature && typeof feature.value === "number") slider.value = feature.value;
       }
+      // "inf", "-inf" and "nan" are no numbers of a number field.
+      const type = typeof feature.value === "string" ? "text" : "number";
+      if (control.type !== type) control.type = type;
       if (!editing) control.value = shownValue(feature);
       break;
     }
@@ -243,6 +246,7 @@ function updateControl(row, feature, force = false) {
   reason.textContent = locked && feature.kind !== "category" ? feature.not_writable_because : "";
   row.classList.toggle("locked", locked);
   if (!("value" in feature) && feature.error) reason.textContent = feature.error;
+  reason.title = reason.textContent;
 }
 
 // Takes in a feature as the server gives it; a value that changed is highlighted a moment.
@@ -480,6 +484,7 @@ async function loadFiles() {
   if (!result.ok) return;
   const list = $("file-list");
   list.replaceChildren();
+  if (!result.json.length) return;
   for (const file of result.json) {
     const path = "api/files/" + encodeURIComponent(file.name);
     const cells = [element("td", { text: file.name })];
