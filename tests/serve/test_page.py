@@ -289,6 +289,7 @@ def test_a_real_description_shows_whole(browser):
         pytest.skip("no descriptions in " + CORPUS)
     # The largest: the most features and categories.
     largest = max(descriptions, key=lambda name: os.path.getsize(os.path.join(CORPUS, name)))
+    browser.get_log("browser")  # what earlier pages said
     server = serve(browser, ["--xml", os.path.join(CORPUS, largest)])
     try:
         features = server.request("GET", "api/features?visibility=guru")
@@ -296,6 +297,6 @@ def test_a_real_description_shows_whole(browser):
         rows = {element.get_attribute("data-feature")
                 for element in browser.find_elements(By.CSS_SELECTOR, "[data-feature]")}
         assert rows == in_tree
-        assert not [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
+        assert not [entry for entry in browser.get_log("browser") if entry["source"] == "javascript"]
     finally:
         server.stop()
