@@ -56,7 +56,10 @@ const std::vector<Command>& Commands() {
          "  The first line on standard output is the address to open. Ctrl-C stops the server.\n",
          RunServe},
         {"completion", "bash", "print the bash completion script (source it from ~/.bashrc)",
-         "  Add to ~/.bashrc:  source <(lxgenicam completion bash)\n", RunCompletion},
+         "  Add to ~/.bashrc:  source <(lxgenicam completion bash)\n"
+         "  The script asks the tool, with the device options of the line being completed:\n"
+         "  completion names [--kind KIND...], completion entries FEATURE, completion files.\n",
+         RunCompletion},
         {"version", "", "print the version of the tool and of the project libraries it loaded", "",
          RunVersion},
     };
@@ -83,6 +86,8 @@ const char kGlobalOptions[] =
     "                   a Camera Link camera on a serial port (raw, 8N1; 9600 baud without BAUD),\n"
     "                   with the first description it lists\n"
     "Without one, the commands use the built-in software camera (see 'demo').\n"
+    "\n"
+    "Output option, given before the command:\n"
     "  --json           tree, get, info, files, discover and version print one JSON document,\n"
     "                   and a failure {\"error\": ..., \"code_name\": ...}\n";
 
