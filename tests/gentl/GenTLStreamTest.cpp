@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "GenTLTestSupport.h"
@@ -261,6 +262,19 @@ TEST(GenTLStreamTest, ACallbackGetsTheFramesInstead) {
     EXPECT_GE(frames, 5);
     ASSERT_TRUE(camera.stream.SetCallback(nullptr).IsOK());
     std::shared_ptr<LxFrame> frame;
+    EXPECT_TRUE(camera.stream.Grab(frame, 2000).IsOK());
+    // A callback that throws leaves the stream running.
+    std::atomic<int> thrown{0};
+    ASSERT_TRUE(camera.stream
+                    .SetCallback([&](const std::shared_ptr<LxFrame>&) {
+                        ++thrown;
+                        throw std::runtime_error("the application's bug");
+                    })
+                    .IsOK());
+    while (thrown < 3 && std::chrono::steady_clock::now() < end + std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(thrown, 3);
+    ASSERT_TRUE(camera.stream.SetCallback(nullptr).IsOK());
     EXPECT_TRUE(camera.stream.Grab(frame, 2000).IsOK());
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "GenTLAbi.h"
 #include "InfoReader.h"
 #include "LxGenTLResultCodes.h"
+#include "LxResultCodes.h"
 #include "ProducerSession.h"
 #include "SafeCall.h"
 
@@ -134,10 +136,19 @@ void StreamReceiver::Receive(void* handle) {
             m_frames.push_back(frame);
         }
     }
-    if (callback)
-        callback(frame);
-    else
+    if (!callback) {
         m_changed.notify_all();
+        return;
+    }
+    // What the application's callback throws ends here, not the stream's thread.
+    try {
+        callback(frame);
+    } catch (const std::exception& error) {
+        Failed(
+            LxResult(LxResultCode::GENERIC_ERROR, std::string("the frame callback threw: ") + error.what()));
+    } catch (...) {
+        Failed(LxResult(LxResultCode::GENERIC_ERROR, "the frame callback threw"));
+    }
 }
 
 // The buffer's description as the producer gives it, checked against the buffer: a size beyond
