@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "AcquisitionBackend.h"
 #include "LxResult.h"
 
 class LxGenParameterArray;
@@ -27,6 +29,12 @@ public:
     virtual LxResult CheckUsable() { return LxResult(); }
     virtual LxResult TakeTransferError() { return LxResult(); }
     virtual LxGevDevice* Gev() { return nullptr; }
+    // Opens the device's stream; NOT_SUPPORTED, saying why, for a device that has none.
+    virtual LxResult OpenAcquisition(const LxAcquisitionOptions&, std::unique_ptr<AcquisitionBackend>&) {
+        return LxResult(LxResultCode::NOT_SUPPORTED, NoStreamReason());
+    }
+    // Why the device has no stream, for that refusal.
+    virtual const char* NoStreamReason() const { return "it has no image stream"; }
     virtual LxResult Close() { return LxResult(); }
 };
 

@@ -46,8 +46,9 @@ public:
     // NOT_FOUND for a Camera Link camera that lists no description, NOT_SUPPORTED for a GenTL
     // device, INVALID_PARAMETER for a source that names nothing.
     LxResult Open(const LxDeviceSource& source);
-    // Releases the parameters, the node map and the port, in that order; the result of closing
-    // the port (a camera's release of control). Closing a closed device is OK.
+    // Closes the acquisition open on the device (LxAcquisition), then releases the parameters,
+    // the node map and the port, in that order; the first failure of stopping the acquisition
+    // and of closing the port (a camera's release of control). Closing a closed device is OK.
     LxResult Close();
     bool IsOpen() const;
 
@@ -80,5 +81,6 @@ public:
     LxResult TakeTransferError();
 
 private:
+    friend class LxAcquisition;  // opens the stream of the device's own kind
     LxDevicesLib::DeviceImpl* m_impl;
 };
