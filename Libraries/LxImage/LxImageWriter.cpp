@@ -132,6 +132,11 @@ LxResult LxImageWriter::Write(const LxFrame& frame, const LxString& path, LxStri
     return result;
 }
 
+bool LxImageWriter::Writes(const LxString& path) {
+    size_t dot = 0;
+    return FormatOf(Extension(path.str(), dot)) != Format::Unknown;
+}
+
 LxResult LxImageWriter::Encode(const LxFrame& frame, const LxString& format, std::vector<uint8_t>& bytes) {
     bytes.clear();
     const Format chosen = FormatOf("." + format.str());

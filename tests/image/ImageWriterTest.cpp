@@ -320,6 +320,10 @@ TEST_F(ImageWriterTest, FailuresLeaveNoFileBehind) {
     EXPECT_EQ(LxImageWriter::Write(*frame, (directory + "/noext").c_str()).GetCode(),
               LxResultCode::INVALID_PARAMETER);
     EXPECT_FALSE(Exists(directory + "/a.jpg"));
+    for (const char* name : {"a.png", "b.PGM", "c.ppm", "d.d/e.raw"})
+        EXPECT_TRUE(LxImageWriter::Writes(name)) << name;
+    for (const char* name : {"a.jpg", "noext", "png", "a.png/b", ""})
+        EXPECT_FALSE(LxImageWriter::Writes(name)) << name;
 
     for (const char* file : {"/missing/a.png", "/missing/a.pgm", "/missing/a.raw"}) {
         SCOPED_TRACE(file);

@@ -45,5 +45,6 @@ int RunDiscover(Session& session, const std::vector<std::string>& args);
 int RunDemo(Session& session, const std::vector<std::string>& args);
 int RunFiles(Session& session, const std::vector<std::string>& args);
 int RunFile(Session& session, const std::vector<std::string>& args);
+int RunGrab(Session& session, const std::vector<std::string>& args);
 
 }  // namespace LxTool

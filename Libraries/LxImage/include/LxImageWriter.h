@@ -26,6 +26,8 @@ public:
     // name before stays as it was), INVALID_PARAMETER for another extension.
     static LxResult Write(const LxFrame& frame, const LxString& path, LxString* written = nullptr,
                           LxString* why = nullptr);
+    // Whether the name's extension is one Write takes.
+    static bool Writes(const LxString& path);
     // The bytes of the file in memory, for format "png", "pgm" or "ppm" (INVALID_PARAMETER
     // otherwise); NOT_SUPPORTED, saying why, for a frame the format cannot hold.
     static LxResult Encode(const LxFrame& frame, const LxString& format, std::vector<uint8_t>& bytes);
