@@ -46,6 +46,14 @@ size_t GvspReceiver::PacketPayload(bool extended) const {
 }
 
 bool GvspReceiver::Start(const ReceiverSettings& settings, std::string& error) {
+    if (!Prepare(settings, error))
+        return false;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+bool GvspReceiver::Prepare(const ReceiverSettings& settings, std::string& error) {
     Stop();
     m_settings = settings;
     m_settings.bufferCount = std::max<size_t>(m_settings.bufferCount, 2);
@@ -87,8 +95,6 @@ bool GvspReceiver::Start(const ReceiverSettings& settings, std::string& error) {
         m_rate.Reset();
     }
     ForgetSequence(Clock::now());
-    m_stop = false;
-    m_thread = std::thread([this] { Run(); });
     return true;
 }
 
@@ -179,23 +185,17 @@ void GvspReceiver::Run() {
                     Deliver(assembly, now);
             ForgetSequence(now);
         }
-        more = false;
-        if (wait == StreamSocket::Wait::Readable) {
-            const unsigned count = Predict();
-            const int received = m_socket.ReceiveBatch(m_messages.data(), count);
-            if (received > 0) {
-                for (int i = 0; i < received; ++i)
-                    Classify(static_cast<unsigned>(i), m_messages[static_cast<size_t>(i)].msg_len);
-                const Clock::time_point now = Clock::now();
-                for (int i = 0; i < received; ++i)
-                    if (m_slots[static_cast<size_t>(i)].valid)
-                        Process(m_slots[static_cast<size_t>(i)], now);
-                more = static_cast<unsigned>(received) == count;
-            }
-        }
-        Housekeeping(Clock::now());
-        Publish(Clock::now());
+        more = wait == StreamSocket::Wait::Readable &&
+               TakeBatch([this](mmsghdr* messages,
+                                unsigned count) { return m_socket.ReceiveBatch(messages, count); },
+                         Clock::now());
+        Tick(Clock::now());
     }
+}
+
+void GvspReceiver::Tick(Clock::time_point now) {
+    Housekeeping(now);
+    Publish(now);
 }
 
 FrameAssembly* GvspReceiver::Find(uint64_t blockId) {
@@ -281,9 +281,11 @@ void GvspReceiver::Classify(unsigned index, size_t length) {
     const size_t headerSize = extended ? Gvsp::kExtendedHeaderSize : Gvsp::kHeaderSize;
     const uint8_t* whole = slot.frame ? nullptr : scratch;
     if (slot.frame && headerSize != expectedHeader) {
-        // The other kind of header: put the datagram together in the scratch.
-        std::memmove(scratch, slot.header, expectedHeader);
-        std::memcpy(scratch + expectedHeader, slot.parts[1].iov_base, length - expectedHeader);
+        // The other kind of header: put the datagram together in the scratch. A short one ends
+        // within the header's part.
+        std::memmove(scratch, slot.header, std::min(length, expectedHeader));
+        if (length > expectedHeader)
+            std::memcpy(scratch + expectedHeader, slot.parts[1].iov_base, length - expectedHeader);
         whole = scratch;
     }
     Gvsp::Header& header = slot.parsed;
