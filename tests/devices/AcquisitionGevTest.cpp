@@ -7,23 +7,19 @@
 #include <string>
 #include <thread>
 
-#include "FakeCamera.h"
+#include "FakeCameraFixture.h"
 #include "LxDevices.h"
 #include "LxGenICam.h"
 #include "LxGev.h"
 
 namespace {
 
-class AcquisitionGevTest : public testing::Test {
+class AcquisitionGevTest : public GevTest::WithFakeCamera {
 protected:
     void SetUp() override {
-        std::string why;
-        bool skip = false;
-        if (!m_camera.Start(why, skip)) {
-            if (skip)
-                GTEST_SKIP() << why;
-            FAIL() << why;
-        }
+        WithFakeCamera::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const LxResult opened = m_device.Open(LxDeviceSource::GigEVision("127.0.0.1"));
         ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().str();
     }
@@ -35,7 +31,6 @@ protected:
         ASSERT_TRUE(parameters.SetEnumValue("TriggerSource", "Software").IsOK());
     }
 
-    GevTest::FakeCamera m_camera;
     LxDevice m_device;
 };
 

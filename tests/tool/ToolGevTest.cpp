@@ -8,23 +8,14 @@
 #include <thread>
 
 #include "FakeCamera.h"
+#include "FakeCameraFixture.h"
 #include "LxGevPort.h"
 #include "ToolRunner.h"
 
 namespace {
 
-class ToolGevTest : public testing::Test {
+class ToolGevTest : public GevTest::WithFakeCamera {
 protected:
-    void SetUp() override {
-        std::string why;
-        bool skip = false;
-        if (!m_camera.Start(why, skip)) {
-            if (skip)
-                GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-    }
-
     // Gives the camera a shorter heartbeat time-out, which the tools keep to from then on: what
     // takes it, a stop or a restart, is quick to have.
     void ShortenHeartbeat(uint32_t milliseconds = kHeartbeatMs) {
@@ -36,7 +27,6 @@ protected:
     }
 
     static constexpr int kHeartbeatMs = 1000;
-    GevTest::FakeCamera m_camera;
 };
 
 int SecondsSince(std::chrono::steady_clock::time_point start) {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "FakeCamera.h"
+#include "FakeCameraFixture.h"
 #include "LxGevPort.h"
 #include "TempFolder.h"
 #include "ToolRunner.h"
@@ -34,16 +34,12 @@ for path in sys.argv[2:]:
     print(image.format, image.mode, width, height, ('pattern' if right else 'not the pattern') if pattern else '')
 )";
 
-class ToolGrabTest : public testing::Test {
+class ToolGrabTest : public GevTest::WithFakeCamera {
 protected:
     void SetUp() override {
-        std::string why;
-        bool skip = false;
-        if (!m_camera.Start(why, skip)) {
-            if (skip)
-                GTEST_SKIP() << why;
-            FAIL() << why;
-        }
+        WithFakeCamera::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
             GTEST_SKIP() << "Pillow is not installed (Debian package python3-pil)";
         std::ofstream(m_checker.Path("check.py")) << kChecker;
@@ -70,7 +66,6 @@ protected:
         return lines;
     }
 
-    GevTest::FakeCamera m_camera;
     LxTest::TempFolder m_folder;
     LxTest::TempFolder m_checker;  // apart, so that m_folder holds only what the tool wrote
 };
