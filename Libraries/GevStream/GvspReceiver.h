@@ -126,6 +126,9 @@ private:
     FrameAssembly* Newest();
     FrameAssembly* StartFrame(const Gvsp::Header& header, Clock::time_point now);
     void Deliver(FrameAssembly& assembly, Clock::time_point now);
+    // The frames in progress, oldest first: frames handed out together go in their order.
+    const std::vector<FrameAssembly*>& ByAge();
+    void DeliverAll(Clock::time_point now);
     void Housekeeping(Clock::time_point now);
     void SendResend(const FrameAssembly& assembly, uint32_t first, uint32_t last);
     void ForgetSequence(Clock::time_point now);
@@ -152,6 +155,7 @@ private:
     size_t m_scratchStride = 0;
     std::vector<uint8_t> m_junk;  // catches the bytes of packets longer than predicted
     std::vector<FrameAssembly> m_assemblies;
+    std::vector<FrameAssembly*> m_byAge;
     std::shared_ptr<LxFrame> m_standby;  // the next frame's buffer, for the packets predicted into it
     bool m_extended = false;
     bool m_restricted = false;

@@ -80,11 +80,13 @@ public:
     static constexpr uint32_t kPrivilege = 0x0A00;
     static constexpr uint16_t kOtherApplication = 1;  // a source port no socket of the tests gets
 
-    explicit GvcpPeer(size_t memorySize = 0x20000) : m_memory(memorySize, 0) {
+    // On 127.0.0.1, at that port (0: one the system chooses).
+    explicit GvcpPeer(size_t memorySize = 0x20000, uint16_t port = 0) : m_memory(memorySize, 0) {
         m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
         if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             return;
         socklen_t length = sizeof address;

@@ -49,13 +49,18 @@ void Feed(GvspReceiver& receiver, const std::vector<std::vector<uint8_t>>& batch
         GvspReceiver::Clock::now());
 }
 
-// A camera with extended ids sends a datagram with the standard header in the place of a data
-// packet, of any length: it is ignored and the frame completes from its own packets.
-TEST(Receiver, ADatagramOfTheOtherHeaderKindWherePredicted) {
+// A camera with extended ids sends a datagram that is no data packet where one was predicted: the
+// standard header, of any length, or its own header cut short. It is ignored, and the frame
+// completes from its own packets.
+TEST(Receiver, AStrayDatagramWhereADataPacketWasPredicted) {
     const struct {
         const char* name;
+        bool extended;
         size_t length;
-    } cases[] = {{"shorter than the header expected", 12}, {"a header alone", 8}, {"with payload", 300}};
+    } cases[] = {{"the standard header, shorter than the one expected", false, 12},
+                 {"the standard header alone", false, 8},
+                 {"the standard header with payload", false, 300},
+                 {"the extended header cut short", true, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReceiverSettings settings;
@@ -73,13 +78,15 @@ TEST(Receiver, ADatagramOfTheOtherHeaderKindWherePredicted) {
         leader.resize(20 + 36, 0);
         leader[23] = 1;  // an image
         Feed(receiver, {leader});
-        std::vector<uint8_t> stray = StandardHeader(5, 1, 3);
+        std::vector<uint8_t> stray = c.extended ? ExtendedHeader(5, 1, 3) : StandardHeader(5, 1, 3);
         stray.resize(c.length, 0xEE);
         std::vector<uint8_t> first = ExtendedHeader(5, 1, 3), second = ExtendedHeader(5, 2, 3);
         first.resize(20 + 528, 0x11);
         second.resize(20 + 472, 0x22);
         const std::vector<uint8_t> trailer = ExtendedHeader(5, 3, 2);
-        Feed(receiver, {stray, first, second, trailer});
+        // The stray lands where the first data packet's header was, predicted for the second.
+        Feed(receiver, {first});
+        Feed(receiver, {stray, second, trailer});
         receiver.Tick(GvspReceiver::Clock::now());
 
         std::shared_ptr<LxFrame> frame;
@@ -92,6 +99,37 @@ TEST(Receiver, ADatagramOfTheOtherHeaderKindWherePredicted) {
         EXPECT_EQ(frame->Data()[999], 0x22);
         double framesPerSecond = 0, bytesPerSecond = 0;
         EXPECT_EQ(receiver.Counters(framesPerSecond, bytesPerSecond).packetsIgnored, 1u);
+    }
+}
+
+// Frames given up at the same time are handed out in the order the camera sent them.
+TEST(Receiver, FramesGivenUpTogetherComeInTheirOrder) {
+    ReceiverSettings settings;
+    settings.cameraAddress = kCamera;
+    settings.sourcePort = kSourcePort;
+    settings.resend = false;
+    settings.packetSize = 576;  // 540 bytes of payload a packet
+    settings.bufferSize = 1000;
+    settings.framesInFlight = 4;
+    GvspReceiver receiver;
+    std::string error;
+    ASSERT_TRUE(receiver.Prepare(settings, error)) << error;
+    const auto start = GvspReceiver::Clock::now();
+    // Each frame's leader and first data packet; neither the rest nor the trailer ever comes.
+    for (uint16_t block = 1; block <= 3; ++block) {
+        std::vector<uint8_t> leader = StandardHeader(block, 0, 1);
+        leader.resize(8 + 36, 0);
+        leader[11] = 1;
+        std::vector<uint8_t> data = StandardHeader(block, 1, 3);
+        data.resize(8 + 540, static_cast<uint8_t>(block));
+        Feed(receiver, {leader, data});
+    }
+    receiver.Tick(start + std::chrono::seconds(10));
+    for (uint64_t block = 1; block <= 3; ++block) {
+        std::shared_ptr<LxFrame> frame;
+        ASSERT_EQ(receiver.Pop(frame, 0), FrameQueue::Wait::Frame);
+        EXPECT_EQ(frame->frameId, block);
+        EXPECT_FALSE(frame->IsComplete());
     }
 }
 

@@ -1,5 +1,6 @@
 // lxgenicam grab on Aravis's fake camera on 127.0.0.1: the files another program reads, features
-// set before the acquisition, the time-out, and Ctrl-C in the middle.
+// set before the acquisition, the time-out, and Ctrl-C in the middle; and incomplete frames from a
+// scripted camera that loses packets.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include "FakeCameraFixture.h"
 #include "LxGevPort.h"
+#include "ScriptedCamera.h"
 #include "TempFolder.h"
 #include "ToolRunner.h"
 
@@ -250,6 +252,53 @@ TEST_F(ToolGrabTest, CtrlCStopsCleanly) {
         const LxTest::ToolRun unlocked =
             LxTest::RunTool({"--gev", "127.0.0.1", "set", "Width=256", "Height=64"});
         EXPECT_EQ(unlocked.exitCode, 0) << "the image format is not locked any more: " << unlocked.err;
+    }
+}
+
+// A camera that loses a packet of every frame for good, in the fake camera's place on 127.0.0.1:
+// each frame is written all the same, the missing bytes 0, with a warning, and counted incomplete.
+TEST(ToolGrabLossTest, IncompleteFramesAreWrittenWithAWarning) {
+    GevTest::FakeCamera place;
+    std::string why;
+    if (!place.Reserve(why))
+        GTEST_SKIP() << why;
+    GevTest::ScriptedCamera::Setup setup;
+    setup.controlPort = 3956;
+    setup.frames = 30;
+    // The path takes packets of 576 bytes at most, as the tool's stream finds out.
+    setup.firesTestPackets = true;
+    setup.linkLimit = 576;
+    GevTest::ScriptedCamera camera(setup);
+    // 64 x 48 Mono8 in packets of 540 bytes: the second holds bytes 540 to 1079.
+    camera.SetScript([](uint64_t, uint32_t packet, int) {
+        return packet == 2 ? GevTest::ScriptedCamera::Fate::Drop : GevTest::ScriptedCamera::Fate::Send;
+    });
+    LxTest::TempFolder folder;
+    const LxTest::ToolRun run =
+        LxTest::RunTool({"--gev", "127.0.0.1", "grab", "-n", "3", "-o", folder.Path("i%d.pgm")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"i0.pgm", "i1.pgm", "i2.pgm"}));
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nframes:  0 complete, [0-9]+ incomplete")))
+        << run.out;
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        const std::string file = folder.Path("i" + std::to_string(index) + ".pgm");
+        std::smatch warning;
+        ASSERT_TRUE(
+            std::regex_search(run.err, warning,
+                              std::regex("lxgenicam: frame " + std::to_string(index) +
+                                         " \\(block ([0-9]+)\\) is incomplete, 540 bytes in 1 packets "
+                                         "missing: written to " +
+                                         file + " with those bytes 0\n")))
+            << run.err;
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string header = "P5\n64 48\n255\n";
+        ASSERT_EQ(bytes.compare(0, header.size(), header), 0);
+        std::vector<uint8_t> expected =
+            GevTest::ScriptedCamera::Expected(std::stoull(warning[1].str()), 64 * 48);
+        std::fill(expected.begin() + 540, expected.begin() + 1080, 0);
+        EXPECT_EQ(bytes.substr(header.size()), std::string(expected.begin(), expected.end()));
     }
 }
 
