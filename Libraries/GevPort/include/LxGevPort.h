@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "GenApi/IPort.h"
+#include "GenApi/IPortStacked.h"
 #include "LxGevResultCodes.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -47,6 +47,14 @@ struct LxGevPortOptions {
 // the 32-bit space is refused. Its failures are thrown as GenICam::RuntimeException with the description of
 // GetLastError(). Every operation may be called from any thread; they run one at a time.
 //
+// As a GenApi::IPortStacked it reads what a node map reads ahead in as few commands as the device
+// allows: single registers by READREG, as many in one as the device takes (its capability
+// register says whether it takes more than one), and ranges that touch or overlap merged into
+// READMEMs of at most a packet (536 bytes) each. A command the device refuses costs only the
+// entries it holds: the device's answer tells how many came before the failing register, or the
+// rest are read again in halves, and ranges are read alone, so that each unreadable entry fails
+// alone (the node map then reads it alone, and the error names its address).
+//
 // A device that goes away is not waited for again and again. Once it lets a command go unanswered
 // through every attempt, the port refuses what follows at once (TIMEOUT, "... stopped answering")
 // until the device answers a heartbeat again; without control there is no heartbeat, and the
@@ -55,7 +63,7 @@ struct LxGevPortOptions {
 // restarted), when the device refuses a write for access, or when nothing of the port reached the
 // device for longer than its heartbeat time-out (the process was stopped, the machine slept, the
 // device was silent that long).
-class LxGevPort : public GenApi::IPort {
+class LxGevPort : public GenApi::IPortStacked {
 public:
     LxGevPort();
     ~LxGevPort() override;
@@ -106,6 +114,8 @@ public:
 
     void Read(void* buffer, int64_t address, int64_t length) override;
     void Write(const void* buffer, int64_t address, int64_t length) override;
+    // Leaves unfilled what cannot be read; throws as Read does when the port cannot be used at all.
+    void ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) override;
     // RW with control, RO when monitoring, NA when closed.
     GenApi::EAccessMode GetAccessMode() const override;
 
