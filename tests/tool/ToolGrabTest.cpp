@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "FakeCameraFixture.h"
 #include "LxGevPort.h"
 #include "ScriptedCamera.h"
@@ -252,6 +254,59 @@ TEST_F(ToolGrabTest, CtrlCStopsCleanly) {
         const LxTest::ToolRun unlocked =
             LxTest::RunTool({"--gev", "127.0.0.1", "set", "Width=256", "Height=64"});
         EXPECT_EQ(unlocked.exitCode, 0) << "the image format is not locked any more: " << unlocked.err;
+    }
+}
+
+// --json: the summary as one document, also of a grab that failed or was stopped, which then
+// says why as every failure's document does.
+TEST_F(ToolGrabTest, TheSummaryAsJson) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        size_t frames;
+        const char* codeName;  // "" when the grab did what it was asked
+        bool interrupt;
+    } cases[] = {
+        {"written", {"-n", "2", "TriggerMode=Off"}, 0, 2, "", false},
+        {"timed out",
+         {"--timeout", "0.3", "TriggerMode=On", "TriggerSource=Software"},
+         1,
+         0,
+         "TIMEOUT",
+         false},
+        {"stopped", {"--timeout", "60", "TriggerMode=On", "TriggerSource=Software"}, 130, 0, "ABORTED", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--json", "--gev", "127.0.0.1",
+                                         "grab",   "-o",    m_folder.Path("j%d.pgm")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        LxTest::ToolProcess tool(args);
+        if (c.interrupt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            tool.Signal(SIGINT);
+        }
+        const LxTest::ToolRun run = tool.Finish();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        nlohmann::json summary;
+        ASSERT_NO_THROW(summary = nlohmann::json::parse(run.out)) << "one document: " << run.out;
+        EXPECT_EQ(summary["frames_written"], c.frames);
+        EXPECT_EQ(summary["files"].size(), c.frames);
+        if (c.frames) {
+            EXPECT_EQ(summary["files"][1], m_folder.Path("j1.pgm"));
+        }
+        EXPECT_EQ(summary["interrupted"], c.interrupt);
+        EXPECT_GE(summary["statistics"]["frames_complete"].get<uint64_t>(), c.frames);
+        EXPECT_TRUE(summary["statistics"].contains("average_frames_per_second"));
+        if (*c.codeName) {
+            EXPECT_EQ(summary["code_name"], c.codeName);
+            EXPECT_TRUE(summary["error"].is_string());
+        } else {
+            EXPECT_FALSE(summary.contains("error")) << run.out;
+        }
+        for (const std::string& name : m_folder.Entries())
+            std::remove(m_folder.Path(name).c_str());
     }
 }
 

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "JsonOutput.h"
 #include "LxGevResultCodes.h"
 #include "LxImage.h"
 
@@ -203,13 +205,20 @@ void PrintProgress(const LxAcquisitionStatistics& statistics) {
               << " MiB/s, " << statistics.resendRequests << " resend requests\n";
 }
 
-void PrintSummary(const LxAcquisitionStatistics& statistics, uint64_t written, const std::string& first,
-                  const std::string& last) {
+// What a grab did: the files it wrote, and its failure (OK when it wrote every frame).
+struct GrabReport {
+    std::vector<std::string> files;
+    LxResult failure;
+    bool interrupted = false;
+};
+
+void PrintSummary(const LxAcquisitionStatistics& statistics, const GrabReport& report) {
+    const size_t written = report.files.size();
     std::cout << written << (written == 1 ? " frame" : " frames") << " written";
     if (written == 1)
-        std::cout << " to " << first;
+        std::cout << " to " << report.files.front();
     else if (written > 1)
-        std::cout << " to " << first << " .. " << last;
+        std::cout << " to " << report.files.front() << " .. " << report.files.back();
     std::cout << "\nframes:  " << statistics.framesComplete << " complete, " << statistics.framesIncomplete
               << " incomplete, " << statistics.framesLost << " lost, " << statistics.framesDropped
               << " dropped\n"
@@ -219,6 +228,23 @@ void PrintSummary(const LxAcquisitionStatistics& statistics, uint64_t written, c
               << "rate:    " << Fixed(statistics.AverageFramesPerSecond(), 1) << " frames/s, "
               << Fixed(statistics.AverageMibPerSecond(), 2) << " MiB/s over " << Fixed(statistics.seconds, 2)
               << " s\n";
+}
+
+// The summary as one document: {"frames_written", "files", "interrupted", "statistics"}, and
+// "error" and "code_name" when the grab failed or was stopped.
+void PrintSummaryJson(const LxAcquisitionStatistics& statistics, const GrabReport& report) {
+    nlohmann::ordered_json summary;
+    summary["frames_written"] = report.files.size();
+    summary["files"] = report.files;
+    summary["interrupted"] = report.interrupted;
+    summary["statistics"] = nlohmann::ordered_json::parse(statistics.ToJson().str());
+    if (!report.failure.IsOK()) {
+        const nlohmann::ordered_json failure =
+            nlohmann::ordered_json::parse(LxResultToJson(report.failure).str());
+        summary["error"] = failure["error"];
+        summary["code_name"] = failure["code_name"];
+    }
+    PrintJsonReport(JsonText(summary));
 }
 
 std::string MissingText(const LxFrame& frame) {
@@ -265,19 +291,17 @@ int RunGrab(Session& session, const std::vector<std::string>& args) {
     LxAcquisition acquisition;
     LxResult result = acquisition.Open(*device);
     if (!result.IsOK())
-        return Failure(result.GetDescription().str());
+        return Failure(result);
     const uint32_t timeoutMs = static_cast<uint32_t>(std::ceil(options.timeoutSeconds * 1000));
     const bool progress = isatty(STDERR_FILENO);
-    int status = 0;
-    uint64_t written = 0;
-    std::string first, last;
+    GrabReport report;
     {
         const Interruptible interruptible(acquisition);
-        result = StopSignals::Stopped() ? LxResult() : acquisition.Start();
-        if (!result.IsOK())
-            status = Failure(result.GetDescription().str());
+        if (!StopSignals::Stopped())
+            report.failure = acquisition.Start();
         Clock::time_point nextLine = Clock::now() + std::chrono::seconds(1);
-        for (uint64_t index = 0; status == 0 && index < options.count && !StopSignals::Stopped(); ++index) {
+        while (report.failure.IsOK() && report.files.size() < options.count && !StopSignals::Stopped()) {
+            const uint64_t index = report.files.size();
             std::shared_ptr<LxFrame> frame;
             result = NextFrame(acquisition, timeoutMs, progress, nextLine, frame);
             if (result.GetCode() == LxGevStreamResultCode::ABORTED && StopSignals::Stopped())
@@ -285,18 +309,14 @@ int RunGrab(Session& session, const std::vector<std::string>& args) {
             if (result.GetCode() == LxGevResultCode::TIMEOUT) {
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%g", options.timeoutSeconds);
-                status = Failure(std::string("no frame came within ") + seconds + " s (see --timeout)");
-                break;
+                result = LxResult(result.GetCode(), LxString(std::string("no frame came within ") + seconds +
+                                                             " s (see --timeout)"));
             }
-            if (!result.IsOK()) {
-                status = Failure(result.GetDescription().str());
-                break;
-            }
-            const std::string name = options.names.Name(index);
             LxString file, why;
-            result = LxImageWriter::Write(*frame, LxString(name), &file, &why);
+            if (result.IsOK())
+                result = LxImageWriter::Write(*frame, LxString(options.names.Name(index)), &file, &why);
             if (!result.IsOK()) {
-                status = Failure(result.GetDescription().str());
+                report.failure = result;
                 break;
             }
             if (!frame->IsComplete())
@@ -306,20 +326,26 @@ int RunGrab(Session& session, const std::vector<std::string>& args) {
             if (!why.IsEmpty())
                 std::cerr << "lxgenicam: frame " << index << " written as " << file.str()
                           << ", described beside it: " << why.str() << '\n';
-            if (written++ == 0)
-                first = file.str();
-            last = file.str();
+            report.files.push_back(file.str());
         }
     }
     const LxResult stopped = acquisition.Stop();
     const LxAcquisitionStatistics statistics = acquisition.GetStatistics();
     const LxResult closed = acquisition.Close();
-    PrintSummary(statistics, written, first, last);
-    if (status == 0 && !stopped.IsOK())
-        status = Failure(stopped.GetDescription().str());
-    if (status == 0 && !closed.IsOK())
-        status = Failure(closed.GetDescription().str());
-    return StopSignals::Stopped() ? StopSignals::ExitCode() : status;
+    if (report.failure.IsOK())
+        report.failure = !stopped.IsOK() ? stopped : closed;
+    report.interrupted = StopSignals::Stopped();
+    if (report.interrupted && report.failure.IsOK())
+        report.failure = LxResult(LxGevStreamResultCode::ABORTED,
+                                  LxString(std::string("stopped by ") + strsignal(g_stopSignal)));
+    int status = 0;
+    if (!report.failure.IsOK() && !report.interrupted)
+        status = Failure(report.failure);
+    if (JsonOutput())
+        PrintSummaryJson(statistics, report);
+    else
+        PrintSummary(statistics, report);
+    return report.interrupted ? StopSignals::ExitCode() : status;
 }
 
 }  // namespace LxTool

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LxFeatureInfo.h"
-#include "LxGevResultCodes.h"
+#include "LxGevStreamResultCodes.h"
 
 namespace {
 
@@ -111,5 +111,5 @@ LxString LxFeatureInfo::ToJson() const {
 
 LxString LxResultToJson(const LxResult& result) {
     return Dump(Json{{"error", result.GetDescription().str()},
-                     {"code_name", LxGevResultCode::Name(result.GetCode())}});
+                     {"code_name", LxGevStreamResultCode::Name(result.GetCode())}});
 }

@@ -108,5 +108,5 @@ const char* LxFeatureKindName(const LxGenParameter& parameter);
 const char* LxFeatureAccessName(const LxGenParameter& parameter);
 
 // {"error": description, "code_name": "TIMEOUT"} for a failed operation's result, the name from
-// the result codes of the library and of the GigE Vision port.
+// the result codes of the library, of the GigE Vision port and of its stream (ABORTED).
 LxString LxResultToJson(const LxResult& result);
