@@ -39,6 +39,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 TEST_F(AcquisitionGevTest, FramesAndWhatWasCounted) {
+    EXPECT_TRUE(LxAcquisition::Supports(m_device).IsOK());
     LxAcquisition acquisition;
     const LxResult opened = acquisition.Open(m_device);
     ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().str();

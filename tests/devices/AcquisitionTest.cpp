@@ -33,6 +33,9 @@ TEST_P(AcquisitionNoStreamTest, IsRefusedWithTheReason) {
     const LxResult result = acquisition.Open(device);
     EXPECT_EQ(result.GetCode(), LxResultCode::NOT_SUPPORTED);
     EXPECT_EQ(result.GetDescription().str(), c.why);
+    const LxResult asked = LxAcquisition::Supports(device);
+    EXPECT_EQ(asked.GetCode(), LxResultCode::NOT_SUPPORTED);
+    EXPECT_EQ(asked.GetDescription().str(), c.why);
     EXPECT_FALSE(acquisition.IsOpen());
     EXPECT_EQ(acquisition.GetName().str(), "");
     // The device is as it was.
@@ -71,6 +74,7 @@ TEST(AcquisitionStateTest, NotOpenRefusesAndClosesQuietly) {
     LxAcquisition acquisition;
     LxDevice closed;
     EXPECT_EQ(acquisition.Open(closed).GetCode(), LxResultCode::STATE_ERROR);
+    EXPECT_EQ(LxAcquisition::Supports(closed).GetCode(), LxResultCode::STATE_ERROR);
     EXPECT_EQ(acquisition.Start().GetCode(), LxResultCode::STATE_ERROR);
     std::shared_ptr<LxFrame> frame;
     EXPECT_EQ(acquisition.Grab(frame, 0).GetCode(), LxResultCode::STATE_ERROR);

@@ -9,20 +9,33 @@ AcquisitionImpl::~AcquisitionImpl() {
     Close();
 }
 
+namespace {
+LxResult Refused(const DeviceImpl& device, const LxResult& why) {
+    return LxResult(why.GetCode(), why.GetSecondCode(),
+                    "cannot acquire images from the " + device.name + ": " + why.GetDescription());
+}
+}  // namespace
+
+LxResult AcquisitionImpl::Supports(const DeviceImpl& device) {
+    if (!device.backend)
+        return LxResult(LxResultCode::STATE_ERROR, "cannot acquire images: the device is not open");
+    const LxResult has = device.backend->HasStream();
+    return has.IsOK() ? has : Refused(device, has);
+}
+
 LxResult AcquisitionImpl::Open(DeviceImpl& device, const LxAcquisitionOptions& options) {
     std::unique_lock<std::shared_mutex> lock(m_streamMutex);
     if (m_backend)
         return LxResult(LxResultCode::STATE_ERROR, "the acquisition is already open on the " + m_name);
-    if (!device.backend)
-        return LxResult(LxResultCode::STATE_ERROR, "cannot acquire images: the device is not open");
+    const LxResult supported = Supports(device);
+    if (!supported.IsOK())
+        return supported;
     if (device.acquisition)
-        return LxResult(LxResultCode::STATE_ERROR, "cannot acquire images from the " + device.name +
-                                                       ": it has an acquisition open already");
+        return Refused(device, LxResult(LxResultCode::STATE_ERROR, "it has an acquisition open already"));
     std::unique_ptr<AcquisitionBackend> backend;
     const LxResult result = device.backend->OpenAcquisition(options, backend);
     if (!result.IsOK())
-        return LxResult(result.GetCode(), result.GetSecondCode(),
-                        "cannot acquire images from the " + device.name + ": " + result.GetDescription());
+        return Refused(device, result);
     m_backend = std::move(backend);
     m_interruptible = m_backend.get();
     m_device = &device;

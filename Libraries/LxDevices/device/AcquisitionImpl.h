@@ -18,6 +18,8 @@ class DeviceImpl;
 class AcquisitionImpl {
 public:
     ~AcquisitionImpl();
+    // Whether the device can have an acquisition opened now, and why not, the device named.
+    static LxResult Supports(const DeviceImpl& device);
     LxResult Open(DeviceImpl& device, const LxAcquisitionOptions& options);
     // Also when the device closes.
     LxResult Close();

@@ -29,11 +29,13 @@ public:
     virtual LxResult CheckUsable() { return LxResult(); }
     virtual LxResult TakeTransferError() { return LxResult(); }
     virtual LxGevDevice* Gev() { return nullptr; }
-    // Opens the device's stream; NOT_SUPPORTED, saying why, for a device that has none.
+    // OK when the device has a stream; NOT_SUPPORTED, saying why, when it has none.
+    virtual LxResult HasStream() const { return LxResult(LxResultCode::NOT_SUPPORTED, NoStreamReason()); }
+    // Opens the device's stream; called only when it has one.
     virtual LxResult OpenAcquisition(const LxAcquisitionOptions&, std::unique_ptr<AcquisitionBackend>&) {
-        return LxResult(LxResultCode::NOT_SUPPORTED, NoStreamReason());
+        return HasStream();
     }
-    // Why the device has no stream, for that refusal.
+    // Why the device has no stream.
     virtual const char* NoStreamReason() const { return "it has no image stream"; }
     virtual LxResult Close() { return LxResult(); }
 };

@@ -41,6 +41,10 @@ LxAcquisition::~LxAcquisition() {
     delete m_impl;
 }
 
+LxResult LxAcquisition::Supports(const LxDevice& device) {
+    return AcquisitionImpl::Supports(*device.m_impl);
+}
+
 LxResult LxAcquisition::Open(LxDevice& device, const LxAcquisitionOptions& options) {
     return m_impl->Open(*device.m_impl, options);
 }

@@ -76,6 +76,10 @@ public:
     LxAcquisition(const LxAcquisition&) = delete;
     LxAcquisition& operator=(const LxAcquisition&) = delete;
 
+    // OK when the device has a stream to open, else why Open would refuse it (NOT_SUPPORTED, or
+    // STATE_ERROR for a closed device); opens nothing.
+    static LxResult Supports(const LxDevice& device);
+
     // Opens the device's stream; the device must stay open (closing it closes the acquisition
     // first). STATE_ERROR when the device is closed or already has an acquisition open,
     // NOT_SUPPORTED when it has no stream, else the transport's reasons.
