@@ -8,7 +8,8 @@ packages=(
     libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev python3-pil
-    aravis-tools libaravis-dev libusb-1.0-0-dev
+    aravis-tools aravis-tools-cli libaravis-dev libusb-1.0-0-dev
+    iproute2 nftables
     "$@"
 )
 

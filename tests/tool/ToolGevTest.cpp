@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
@@ -13,9 +14,16 @@
 
 namespace {
 
+// A camera that is gone is given up after 1.5 s per command instead of the tool's 10 s: the tools
+// run by the tests take it from the environment.
+void ShortenRequestTime() {
+    ::setenv("LXGENICAM_GEV_REQUEST_TIMEOUT_MS", "1500", 1);
+}
+
 class ToolGevTest : public testing::Test {
 protected:
     void SetUp() override {
+        ShortenRequestTime();
         std::string why;
         bool skip = false;
         if (!m_camera.Start(why, skip)) {
@@ -190,6 +198,7 @@ TEST_F(ToolGevTest, ControlOfAKilledToolIsTakenOver) {
 
 // Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.
 TEST(ToolGevAddressTest, NoCameraAtTheAddress) {
+    ShortenRequestTime();
     GevTest::FakeCamera emptyPlace;
     std::string why;
     if (!emptyPlace.Reserve(why))

@@ -19,6 +19,7 @@
 #include "GenApi/NodeMapRef.h"
 #include "LxResultCodes.h"
 #include "NodeMapFactory.h"
+#include "QoUtilsLib/Environment.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Thread.h"
 #include "SourcesNodeMapFactory.h"
@@ -36,20 +37,10 @@ std::atomic<int32_t> sConnectTimeoutMs{0};
 std::atomic<int32_t> sStallTimeoutMs{0};
 std::atomic<int32_t> sTotalTimeoutMs{0};
 
-int32_t TimeoutFromEnvironment(const char* name, int32_t fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value <= 0 || value > INT32_MAX)
-        return fallback;
-    return static_cast<int32_t>(value);
-}
-
 int32_t Timeout(const std::atomic<int32_t>& set, const char* variable, int32_t fallback) {
     const int32_t value = set.load();
-    return value > 0 ? value : TimeoutFromEnvironment(variable, fallback);
+    return value > 0 ? value
+                     : static_cast<int32_t>(QoUtilsLib::Environment::PositiveNumber(variable, fallback));
 }
 
 // One HTTP download into a RawData, driven by libcurl's callbacks. The body is taken up to the
