@@ -66,5 +66,9 @@ function(lx_add_test name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE LX_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus"
                                                LX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+    # Whatever a test keeps in the user's cache folder (descriptions fetched from devices) stays in
+    # the build folder, not in the real ~/.cache.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
+                                    ${ARG_PROPERTIES})
 endfunction()

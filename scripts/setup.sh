@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
+    libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev nettle-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev python3-pil
     aravis-tools aravis-tools-cli libaravis-dev libusb-1.0-0-dev

@@ -45,13 +45,14 @@ ip netns add "$space"
 ip -n "$space" link set lo up
 inside() { ip netns exec "$space" "$@"; }
 
-inside arv-fake-gv-camera-0.8 -i 127.0.0.1 -s LXLOSS >/dev/null 2>&1 &
+# Started straight from ip, so that the process ids are those of the programs.
+ip netns exec "$space" arv-fake-gv-camera-0.8 -i 127.0.0.1 -s LXLOSS >/dev/null 2>&1 &
 camera=$!
 sleep 1
 
 start_relay() {  # drop (0 to 1), seed
-    inside "$build/bin/lossy_relay" --listen 127.0.0.2:3956 --device 127.0.0.1:3956 --drop "$1" \
-        --delay "$delay" --seed "$2" 2>/dev/null &
+    ip netns exec "$space" "$build/bin/lossy_relay" --listen 127.0.0.2:3956 --device 127.0.0.1:3956 \
+        --drop "$1" --delay "$delay" --seed "$2" 2>>"$scratch/relay.log" &
     relay=$!
     sleep 0.2
 }
@@ -102,13 +103,15 @@ for percent in $percents; do
     drop=$(echo "scale=4; $percent / 100" | bc)
     : >"$scratch/ours.runs"
     : >"$scratch/theirs.runs"
+    : >"$scratch/relay.log"
     for i in $(seq "$runs"); do
         start_relay "$drop" "$((percent * 1000 + i))"
         run ours "${ours[@]}" >>"$scratch/ours.runs"
         run theirs "${theirs[@]}" >>"$scratch/theirs.runs"
         stop_relay
     done
-    echo "${percent}% lost each way:"
+    dropped=$(awk '{f += $2; d += $4} END {printf "%d of %d", d, f + d}' "$scratch/relay.log")
+    echo "${percent}% lost each way (the relay dropped $dropped datagrams):"
     echo "  lxgenicam tree      $(summary "$scratch/ours.runs")"
     echo "  arv-tool-0.8 values $(summary "$scratch/theirs.runs")"
 done

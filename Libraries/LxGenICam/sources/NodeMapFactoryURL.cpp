@@ -17,6 +17,7 @@
 #include "GCBase/GCException.h"
 #include "GenApi/IPort.h"
 #include "GenApi/NodeMapRef.h"
+#include "DescriptionCache.h"
 #include "LxResultCodes.h"
 #include "NodeMapFactory.h"
 #include "QoUtilsLib/Environment.h"
@@ -401,8 +402,32 @@ QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData&
     return result;
 }
 
+void NodeMapFactory::SetDescriptionCache(const DescriptionCacheSettings& settings) {
+    delete cache;
+    cache = nullptr;
+    cache = new DescriptionCache(settings, logger);
+}
+
+QoUtilsLib::Result NodeMapFactory::RetrieveThroughCache(RawData* buffer, XMLLocationURL* location,
+                                                        GenApi::IPort* port, const std::string& sha1) {
+    const std::string key = cache ? cache->Key(*location, sha1) : std::string();
+    if (!key.empty() && cache->Load(key, *buffer))
+        return QoUtilsLib::Result(LxResultCode::OK);
+    const QoUtilsLib::Result result = Retrieve(buffer, location, port);
+    // An HTTP body is followed by a zero byte in its buffer, which is no part of the description.
+    const int32_t length = location->type == XMLLocationURL::HTTP ? buffer->used : buffer->size;
+    if (result.IsOK() && !key.empty())
+        cache->Store(key, buffer->data, static_cast<size_t>(length));
+    return result;
+}
+
 GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenApi::IPort* port,
                                                bool alignReads) {
+    return CreateURL(location, port, alignReads, std::string());
+}
+
+GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenApi::IPort* port,
+                                               bool alignReads, const std::string& sha1) {
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateURL", "Attempting to create node map from URL %s",
                    location.c_str());
     this->alignReads = alignReads;
@@ -414,7 +439,7 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
             case XMLLocationURL::LOCAL:
             case XMLLocationURL::HTTP:
             case XMLLocationURL::FILE:
-                if (!Retrieve(&buffer, &url, port).IsOK())
+                if (!RetrieveThroughCache(&buffer, &url, port, sha1).IsOK())
                     return nullptr;
                 break;
             case XMLLocationURL::REPOSITORY:
@@ -424,7 +449,9 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
             default:
                 return nullptr;
         }
-        const bool zipped = url.extension == "zip";
+        // A server's location may go on with a query ("Camera.zip?SHA1=..."), which is no part of
+        // the file's extension.
+        const bool zipped = url.extension.substr(0, url.extension.find('?')) == "zip";
         LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateBuffer",
                        "Creating node map from a buffer containing the GenICam XML file");
         return CreateBufferSynch(&buffer, port, zipped);

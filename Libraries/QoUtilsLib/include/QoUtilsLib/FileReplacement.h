@@ -27,6 +27,9 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
+    // The permissions the new file gets (before Open), instead of those of the file it replaces or
+    // of a new file.
+    void SetPermissions(unsigned permissions) { m_permissions = static_cast<int>(permissions & 07777); }
     // False with the reason in Error() when the new file cannot be made.
     bool Open();
     // False with the reason in Error() when the bytes cannot be written; the writer then stays
@@ -55,6 +58,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_unnamed = false;
     bool m_special = false;
+    int m_permissions = -1;  // -1: those of the file replaced, or of a new file
     std::string m_error;
 };
 
