@@ -18,13 +18,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLX_BUILD_TESTS=OFF >/d
 cmake --build "$build" -j"$jobs" --target lxgenicam >/dev/null
 tool="$build/bin/lxgenicam"
 
-# The fake camera always takes 127.0.0.1:3956: wait for the tests (or another run) to let go.
-exec 9>/tmp/lxgenicam-fake-gv-camera.lock
-flock 9
-arv-fake-gv-camera-0.8 -i 127.0.0.1 -s LXSTART >/dev/null 2>&1 &
-camera=$!
-trap 'kill "$camera" 2>/dev/null || true; wait "$camera" 2>/dev/null || true' EXIT
-sleep 1
+# shellcheck source=bench/fake-camera.sh
+source "$root/bench/fake-camera.sh"
+start_fake_camera LXSTART
 
 objects() {  # the shared objects the dynamic loader maps for the program at start
     LD_TRACE_LOADED_OBJECTS=1 "$1" | grep -c '=>\|ld-linux' || true

@@ -3,7 +3,6 @@
 // outside it. Every case points the cache into a folder of its own (HOME too).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "HttpTestServer.h"
 #include "NodeMapFactory.h"
 #include "SourcesTestSupport.h"
+#include "TempFolder.h"
 
 namespace {
 using LxGenICamLib::DescriptionCache;
@@ -30,14 +30,7 @@ using Use = DescriptionCacheSettings::Use;
 constexpr int64_t kXmlAddress = 0x10000;
 
 std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    return names;
+    return LxTest::FolderEntries(folder);
 }
 
 mode_t Permissions(const std::string& path) {

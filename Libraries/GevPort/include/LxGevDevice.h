@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "DescriptionCacheSettings.h"
 #include "LxGevPort.h"
 #include "LxResult.h"
@@ -28,7 +29,7 @@ class GevDeviceImpl;
 //     int64_t width = 0;
 //     if (result.IsOK())
 //         result = camera.GetParameters()->GetIntegerValue("Width", width);
-class LxGevDevice {
+class LX_EXPORT LxGevDevice {
 public:
     LxGevDevice();
     virtual ~LxGevDevice();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "LxExport.h"
 #include "GenApi/IPort.h"
 #include "LxGevResultCodes.h"
 #include "LxResult.h"
@@ -20,7 +21,7 @@ enum class LxGevAccess {
     Exclusive,  // reads and writes; other applications may not even read
 };
 
-struct LxGevPortOptions {
+struct LX_EXPORT LxGevPortOptions {
     // A command whose acknowledge has not come by then is sent again, with the same request id.
     uint32_t answerTimeoutMs = 500;
     // The time for one command, all its sendings included: on a lossy link a lost command or
@@ -66,7 +67,7 @@ struct LxGevPortOptions {
 // restarted), when the device refuses a write for access, or when nothing of the port reached the
 // device for longer than its heartbeat time-out (the process was stopped, the machine slept, the
 // device was silent that long).
-class LxGevPort : public GenApi::IPort {
+class LX_EXPORT LxGevPort : public GenApi::IPort {
 public:
     LxGevPort();
     ~LxGevPort() override;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
+
 namespace LxGenICamLib {
 
 // Where descriptions fetched from device memory or an HTTP server are kept, so that a device's
@@ -15,7 +17,7 @@ namespace LxGenICamLib {
 // one. An entry that is damaged or cut short is fetched again and replaced. Entries are written
 // whole (never half) and readable by their owner only; the folder is made private, and one that
 // others may write to or that belongs to someone else is not used.
-struct DescriptionCacheSettings {
+struct LX_EXPORT DescriptionCacheSettings {
     enum class Use : int32_t {
         Environment,  // LXGENICAM_XML_CACHE: "off" turns it off, "all" is All, anything else Hashed
         Off,

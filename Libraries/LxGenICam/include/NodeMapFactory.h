@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
 #include "DescriptionCacheSettings.h"
 #include "QoUtilsLib/Result.h"
 #include "RawData.h"
@@ -31,7 +32,7 @@ class DescriptionCache;
 // A description from any source (device memory, a file, an HTTP server, a module resource, a
 // buffer, a zip member) may be at most kMaxDescriptionSize bytes; a larger one is refused before
 // its bytes are allocated.
-class NodeMapFactory {
+class LX_EXPORT NodeMapFactory {
 public:
     NodeMapFactory();
     virtual ~NodeMapFactory();

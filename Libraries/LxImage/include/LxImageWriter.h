@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxFrame.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -14,7 +15,7 @@
 // without an image description, a payload shorter than its image) is written as its raw bytes
 // to the name with ".raw" instead, and a text file with ".txt" says why and how to read the bytes.
 // Incomplete frames are written too: their missing bytes read 0.
-class LxImageWriter {
+class LX_EXPORT LxImageWriter {
 public:
     // written, when given, gets the name of the file that holds the image. CANNOT_OPEN_FILE when
     // a file cannot be written (nothing is left of it), INVALID_PARAMETER for another extension.

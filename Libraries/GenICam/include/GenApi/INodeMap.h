@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "GenApi/IPort.h"
 #include "GenApi/Types.h"
 
@@ -10,7 +11,7 @@ namespace GenApi {
 struct INode;
 class CLock;
 
-struct INodeMap {
+struct LX_EXPORT INodeMap {
     virtual void GetNodes(NodeList_t& nodes) const = 0;
     // The node of that name (with or without a "Std::"/"Cust::" prefix), or null.
     virtual INode* GetNode(const gcstring& name) const = 0;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // Settings a user gives through the environment.
-class Environment {
+class LX_EXPORT Environment {
 public:
     // The variable's value as a whole decimal number from 1 to limit; fallback when the variable is
     // unset, empty or anything else.

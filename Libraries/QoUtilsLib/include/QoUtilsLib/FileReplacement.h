@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // Writes a file that takes the place of another as a whole, so that the target is always either
@@ -19,7 +21,7 @@ namespace QoUtilsLib {
 // where the link points, so the link stays. A target that exists and is not a regular file (a
 // FIFO, a device such as /dev/null) is written through as it is: renaming over it would put a
 // regular file in its place. A FIFO that no process reads is refused rather than waited for.
-class FileReplacement {
+class LX_EXPORT FileReplacement {
 public:
     explicit FileReplacement(std::string path);
     // Discards what was not committed.

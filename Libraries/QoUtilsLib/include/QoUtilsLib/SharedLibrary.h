@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // A shared library that only one road of the program needs, loaded when that road is first taken
 // instead of at the start of every process: by its file name (a SONAME such as "libcurl.so.4",
 // found by the system's search), with the functions the caller uses resolved at once. It stays
 // loaded for the life of the process. Safe to use from any thread.
-class SharedLibrary {
+class LX_EXPORT SharedLibrary {
 public:
     // Where a resolved function goes.
     struct Symbol {
