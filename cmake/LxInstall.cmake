@@ -29,6 +29,7 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGenICam.pc.in ${CMAKE_BINARY_DIR}/LxG
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevPort.pc.in ${CMAKE_BINARY_DIR}/LxGevPort.pc @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxImage.pc.in ${CMAKE_BINARY_DIR}/LxImage.pc @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/LxGevStream.pc.in ${CMAKE_BINARY_DIR}/LxGevStream.pc @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LxDevices.pc.in ${CMAKE_BINARY_DIR}/LxDevices.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/LxGenICam.pc ${CMAKE_BINARY_DIR}/LxGevPort.pc ${CMAKE_BINARY_DIR}/LxImage.pc
-              ${CMAKE_BINARY_DIR}/LxGevStream.pc
+              ${CMAKE_BINARY_DIR}/LxGevStream.pc ${CMAKE_BINARY_DIR}/LxDevices.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -8,6 +8,7 @@ packages=(
     libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev nettle-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev python3-pil
+    nlohmann-json3-dev
     aravis-tools aravis-tools-cli libaravis-dev libusb-1.0-0-dev
     iproute2 nftables
     "$@"

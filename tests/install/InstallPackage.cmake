@@ -27,6 +27,9 @@ expect("${output}" "Width = 640")
 run(${SCRATCH}/app/embedded_feature PixelFormat)
 expect("${output}" "PixelFormat = Mono8")
 
+run(${SCRATCH}/app/software_camera 320)
+expect("${output}" "Width = 320, PayloadSize = 153600")
+
 # The GigE Vision example is built; without an address it only tells how it is used.
 execute_process(COMMAND ${SCRATCH}/app/gev_feature RESULT_VARIABLE code ERROR_VARIABLE err)
 if(NOT code EQUAL 2 OR NOT err MATCHES "usage: .*gev_feature <address> <feature>")
@@ -47,5 +50,12 @@ string(STRIP "${output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run(${CXX} -std=c++17 ${SOURCE_DIR}/examples/GevFeature.cpp -o ${SCRATCH}/gev_feature_pc ${flags}
     -Wl,-rpath,${prefix}/lib)
+run(pkg-config --cflags --libs LxDevices)
+string(STRIP "${output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${CXX} -std=c++17 ${SOURCE_DIR}/examples/SoftwareCamera.cpp -o ${SCRATCH}/software_camera_pc ${flags}
+    -Wl,-rpath,${prefix}/lib)
+run(${SCRATCH}/software_camera_pc 640)
+expect("${output}" "Width = 640, PayloadSize = 307200")
 run(${prefix}/bin/lxgenicam --xml ${SOURCE_DIR}/tests/tool/Camera.xml get PixelFormat)
 expect("${output}" "^Mono8\n$")

@@ -94,37 +94,15 @@ TEST(ToolSettings, RunAnswersEachCommandBeforeTheNextComes) {
     }
 }
 
-// The software camera's file operations, driven feature by feature as a program would.
-TEST(ToolSoftwareCameraFiles, EachOperationReportsWhatItDid) {
+// After a copy, file get has closed the file, and the camera tells of that close. The file
+// operations one by one are tested beside the camera, in tests/devices.
+TEST(ToolSoftwareCameraFiles, TheCloseAfterACopy) {
     Folder folder;
-    const std::string copy = folder.Path("readme.txt");
-    const std::string openForReading =
-        "set FileSelector=ReadMe FileOperationSelector=Open FileOpenMode=Read\nexec FileOperationExecute\n"
-        "set FileOperationSelector=Read FileAccessOffset=0\n";
-    struct Row {
-        const char* what;
-        std::string script;
-        const char* out;
-    };
-    const Row rows[] = {
-        // FileOperationResult is read afresh: a kept value would tell of an earlier operation.
-        {"each read its own byte count",
-         openForReading + "set FileAccessLength=10\nexec FileOperationExecute\nget FileOperationResult\n"
-                          "set FileAccessLength=7\nexec FileOperationExecute\nget FileOperationResult\n",
-         "10\n7\n"},
-        {"the close after a copy",
-         "file get ReadMe " + copy + "\nget FileOperationResult FileOperationStatus\n", "0\nSuccess\n"},
-        {"a read past the end",
-         openForReading + "set FileAccessOffset=60000 FileAccessLength=10\nexec FileOperationExecute\n"
-                          "get FileOperationResult\n",
-         "0\n"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const LxTest::ToolRun run = LxTest::RunTool({"run"}, row.script);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, row.out);
-    }
+    const LxTest::ToolRun run =
+        LxTest::RunTool({"run"}, "file get ReadMe " + folder.Path("readme.txt") +
+                                     "\nget FileOperationResult FileOperationStatus\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0\nSuccess\n");
 }
 
 // file get replaces the local file only with a complete copy, and writes through a device.

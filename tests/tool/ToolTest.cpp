@@ -97,6 +97,7 @@ const ToolCase kCases[] = {
      "^Software Camera\n640\n307200\n0\n$",
      "^$"},
     {"SoftwareCameraDependentMaximum", {"info", "OffsetX"}, 0, "maximum: +1280\n", "^$"},
+    {"InfoSaysWhyNotWritable", {"info", "PayloadSize"}, 0, "\naccess: +RO\nnot writable: +read-only\n", "^$"},
     {"SoftwareCameraRangeCheck",
      {"set", "Width=1936"},
      1,
@@ -212,36 +213,23 @@ TEST(ToolDeviceTest, LoadReportsRecordsThatCannotBeRestored) {
     EXPECT_NE(run.err.find("NoSuchFeature"), std::string::npos) << run.err;
 }
 
-// The software camera computes what follows from other values, keeps user sets, refuses changes
-// while it acquires, and holds files that survive a round trip.
-TEST(ToolSoftwareCameraTest, BehavesLikeACamera) {
-    const LxTest::ToolRun image = LxTest::RunTool({"run"},
-                                                  "set Width=800 Height=600 PixelFormat=Mono16\n"
-                                                  "get PayloadSize\n"
-                                                  "set OffsetX=1120\n"
-                                                  "info Width\n");
-    EXPECT_EQ(image.exitCode, 0) << image.err;
-    EXPECT_EQ(image.out.substr(0, 7), "960000\n") << image.out;
-    EXPECT_TRUE(std::regex_search(image.out, std::regex("maximum: +800\n"))) << image.out;
+// While TLParamsLocked is set, the software camera's image format cannot change, and info says why.
+TEST(ToolSoftwareCameraTest, TLParamsLockedLocksTheImageFormat) {
+    const LxTest::ToolRun locked =
+        LxTest::RunTool({"run"}, "set TLParamsLocked=1\ninfo Width\nset Width=320\n");
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_TRUE(
+        std::regex_search(locked.out, std::regex("\naccess: +RO\nnot writable: +locked by TLParamsLocked\n")))
+        << locked.out;
+    const LxTest::ToolRun unlocked =
+        LxTest::RunTool({"run"}, "set TLParamsLocked=1\nset TLParamsLocked=0 Width=320\nget Width\n");
+    EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err;
+    EXPECT_EQ(unlocked.out, "320\n");
+}
 
-    const LxTest::ToolRun userSets = LxTest::RunTool({"run"},
-                                                     "set Width=800 GainSelector=Red Gain=6\n"
-                                                     "set UserSetSelector=UserSet1\n"
-                                                     "exec UserSetSave\n"
-                                                     "set Width=320 Gain=1\n"
-                                                     "exec UserSetLoad\n"
-                                                     "get Width Gain\n"
-                                                     "set UserSetSelector=Default\n"
-                                                     "exec UserSetLoad\n"
-                                                     "get Width Gain\n");
-    EXPECT_EQ(userSets.exitCode, 0) << userSets.err;
-    EXPECT_EQ(userSets.out, "800\n6\n640\n0\n");
-
-    const LxTest::ToolRun acquiring = LxTest::RunTool({"run"}, "exec AcquisitionStart\nset Width=320\n");
-    EXPECT_EQ(acquiring.exitCode, 1);
-    EXPECT_NE(acquiring.err.find("Width cannot change while the camera acquires"), std::string::npos)
-        << acquiring.err;
-
+// Files put onto the software camera come back whole with file get, several transfer buffers
+// long; the camera's own behaviour is tested beside it, in tests/devices.
+TEST(ToolSoftwareCameraTest, FilesSurviveARoundTrip) {
     char directory[] = "/tmp/lxgenicam-files-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string original = std::string(directory) + "/original.bin";

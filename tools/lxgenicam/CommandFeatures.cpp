@@ -8,8 +8,8 @@
 namespace LxTool {
 namespace {
 
-LxGenParameter* Find(Device& device, const std::string& name) {
-    LxGenParameter* parameter = device.Parameters().Get(LxString(name.c_str()));
+LxGenParameter* Find(LxDevice& device, const std::string& name) {
+    LxGenParameter* parameter = device.GetParameters()->Get(LxString(name.c_str()));
     if (!parameter)
         std::cerr << "lxgenicam: no feature named " << name << '\n';
     return parameter;
@@ -26,7 +26,7 @@ int Report(const std::string& name, const LxResult& result) {
 int RunGet(Session& session, const std::vector<std::string>& args) {
     if (args.empty())
         return UsageError("get", "expected at least one feature name");
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
     int status = 0;
@@ -52,7 +52,7 @@ int RunSet(Session& session, const std::vector<std::string>& args) {
         if (item.find('=') == std::string::npos || item.front() == '=')
             return UsageError("set", "expected NAME=VALUE, not '" + item + "'");
     }
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
     int status = 0;
@@ -72,7 +72,7 @@ int RunSet(Session& session, const std::vector<std::string>& args) {
 int RunExec(Session& session, const std::vector<std::string>& args) {
     if (args.size() != 1)
         return UsageError("exec", "expected one command name");
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
     LxGenParameter* parameter = Find(*device, args[0]);
@@ -80,7 +80,8 @@ int RunExec(Session& session, const std::vector<std::string>& args) {
         return 1;
     LxGenCommand* command = dynamic_cast<LxGenCommand*>(parameter);
     if (!command)
-        return Failure(args[0] + " is a feature of kind " + KindName(*parameter) + ", not a command");
+        return Failure(args[0] + " is a feature of kind " + LxFeatureKindName(*parameter) +
+                       ", not a command");
     return Report(args[0], command->Execute());
 }
 

@@ -55,10 +55,10 @@ int FileFailure(const std::string& what, const LxResult& result) {
 int RunFiles(Session& session, const std::vector<std::string>& args) {
     if (!args.empty())
         return UsageError("files", "unexpected argument '" + args[0] + "'");
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    LxGenParameterArray* array = &device->Parameters();
+    LxGenParameterArray* array = device->GetParameters();
     if (!LxGenFile::IsSupported(array))
         return Failure("the device has no file access");
     LxStringList files;
@@ -78,10 +78,10 @@ int RunFile(Session& session, const std::vector<std::string>& args) {
     const bool get = args[0] == "get";
     const std::string deviceFile = get ? args[1] : args[2];
     const std::string localFile = get ? args[2] : args[1];
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    LxGenParameterArray* array = &device->Parameters();
+    LxGenParameterArray* array = device->GetParameters();
     LxStringList files;
     LxGenFile::GetFiles(array, files);
     bool known = false;

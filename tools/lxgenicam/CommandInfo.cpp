@@ -10,28 +10,6 @@
 namespace LxTool {
 namespace {
 
-const char* VisibilityName(LxGenVisibility visibility) {
-    switch (visibility) {
-        case LxGenVisibilityBeginner:
-            return "Beginner";
-        case LxGenVisibilityExpert:
-            return "Expert";
-        case LxGenVisibilityGuru:
-            return "Guru";
-        case LxGenVisibilityInvisible:
-            return "Invisible";
-        default:
-            return "undefined";
-    }
-}
-
-const char* RepresentationName(LxGenRepresentation representation) {
-    static const char* const kNames[] = {"Linear",    "Logarithmic", "Boolean",   "PureNumber",
-                                         "HexNumber", "IPV4Address", "MACAddress"};
-    const int index = static_cast<int>(representation);
-    return index >= 0 && index < 7 ? kNames[index] : "undefined";
-}
-
 // Lines of "label: value", the labels aligned.
 class Sheet {
 public:
@@ -39,14 +17,16 @@ public:
         if (!value.empty())
             m_lines.emplace_back(label, value);
     }
-    // Reads a number through one getter of the parameter, then adds it or why it could not be read.
-    template <typename Number, typename Getter>
-    void AddNumber(const std::string& label, Getter get) {
-        Number value{};
-        const LxResult result = get(value);
+    // A number of the feature, or why it could not be read; nothing where it does not apply.
+    void AddNumber(const std::string& label, const LxFeatureValue& number) {
         std::ostringstream text;
-        text << value;
-        Add(label, result.IsOK() ? text.str() : "(" + result.GetDescription().str() + ")");
+        if (number.kind == LxFeatureValue::Integer)
+            text << number.integer;
+        else if (number.kind == LxFeatureValue::Float)
+            text << number.floating;
+        else if (!number.error.IsEmpty())
+            text << '(' << number.error.str() << ')';
+        Add(label, text.str());
     }
     void Print(std::ostream& out) const {
         size_t width = 0;
@@ -61,82 +41,52 @@ private:
     std::vector<std::pair<std::string, std::string>> m_lines;
 };
 
-std::string Names(const LxGenParameterList& list) {
+std::string Names(const LxStringList& list) {
     std::string names;
     for (uint32_t i = 0; i < list.GetSize(); ++i)
-        names += (i ? " " : "") + list.GetItem(i)->GetName().str();
+        names += (i ? " " : "") + list[i].str();
     return names;
 }
 
-void AddTexts(Sheet& sheet, const LxGenParameter& parameter) {
-    LxString text;
-    sheet.Add("name", parameter.GetName().str());
-    sheet.Add("kind", KindName(parameter));
-    if (parameter.GetDisplayName(text).IsOK())
-        sheet.Add("display name", text.str());
-    if (parameter.GetToolTip(text).IsOK())
-        sheet.Add("tooltip", text.str());
-    if (parameter.GetDescription(text).IsOK())
-        sheet.Add("description", text.str());
-    if (parameter.GetCategory(text).IsOK())
-        sheet.Add("category", text.str());
-    LxGenVisibility visibility = LxGenVisibilityUndefined;
-    parameter.GetVisibility(visibility);
-    sheet.Add("visibility", VisibilityName(visibility));
-    LxGenNameSpace nameSpace = LxGenNameSpaceUndefined;
-    parameter.GetNameSpace(nameSpace);
-    sheet.Add("name space", nameSpace == LxGenNameSpaceStandard ? "Standard" : "Custom");
-    sheet.Add("access", AccessName(parameter));
+void AddTexts(Sheet& sheet, const LxFeatureInfo& info) {
+    sheet.Add("name", info.name.str());
+    sheet.Add("kind", info.kind.str());
+    sheet.Add("display name", info.displayName.str());
+    sheet.Add("tooltip", info.toolTip.str());
+    sheet.Add("description", info.description.str());
+    sheet.Add("category", info.category.str());
+    sheet.Add("visibility", info.visibility.str());
+    sheet.Add("name space", info.nameSpace.str());
+    sheet.Add("access", info.access.str());
+    sheet.Add("not writable", info.notWritableBecause.str());
     std::string flags;
-    if (parameter.IsStreamable())
+    if (info.streamable)
         flags += " streamable";
-    if (parameter.IsValueCached())
+    if (info.cached)
         flags += " cached";
-    if (parameter.IsPersistent())
+    if (info.streamable)  // a parameter is persistent exactly when it is streamable
         flags += " persistent";
     sheet.Add("flags", flags.empty() ? "" : flags.substr(1));
 }
 
-void AddKindAttributes(Sheet& sheet, LxGenParameter& parameter) {
-    LxString unit;
-    LxGenRepresentation representation = LxGenRepresentationUndefined;
-    if (auto* integer = dynamic_cast<LxGenInteger*>(&parameter)) {
-        sheet.AddNumber<int64_t>("minimum", [&](int64_t& value) { return integer->GetMin(value); });
-        sheet.AddNumber<int64_t>("maximum", [&](int64_t& value) { return integer->GetMax(value); });
-        sheet.AddNumber<int64_t>("increment", [&](int64_t& value) { return integer->GetIncrement(value); });
-        if (integer->GetUnit(unit).IsOK())
-            sheet.Add("unit", unit.str());
-        if (integer->GetRepresentation(representation).IsOK() &&
-            representation != LxGenRepresentationUndefined)
-            sheet.Add("representation", RepresentationName(representation));
-    } else if (auto* floating = dynamic_cast<LxGenFloat*>(&parameter)) {
-        sheet.AddNumber<double>("minimum", [&](double& value) { return floating->GetMin(value); });
-        sheet.AddNumber<double>("maximum", [&](double& value) { return floating->GetMax(value); });
-        if (floating->GetUnit(unit).IsOK())
-            sheet.Add("unit", unit.str());
-        if (floating->GetRepresentation(representation).IsOK() &&
-            representation != LxGenRepresentationUndefined)
-            sheet.Add("representation", RepresentationName(representation));
-    } else if (auto* enumeration = dynamic_cast<LxGenEnum*>(&parameter)) {
-        int64_t count = 0;
-        enumeration->GetEntriesCount(count);
+void AddKindAttributes(Sheet& sheet, const LxFeatureInfo& info) {
+    if (info.kind == "integer" || info.kind == "float") {
+        sheet.AddNumber("minimum", info.min);
+        sheet.AddNumber("maximum", info.max);
+        if (info.kind == "integer")
+            sheet.AddNumber("increment", info.inc);
+        sheet.Add("unit", info.unit.str());
+        sheet.Add("representation", info.representation.str());
+    } else if (info.kind == "enumeration") {
         std::string entries;
-        for (int64_t i = 0; i < count; ++i) {
-            const LxGenEnumEntry* entry = nullptr;
-            if (!enumeration->GetEntryByIndex(i, &entry).IsOK() || !entry)
-                continue;
-            LxString name;
-            int64_t value = 0;
-            entry->GetName(name);
-            entry->GetValue(value);
-            entries += (entries.empty() ? "" : " ") + name.str() + "=" + std::to_string(value) +
-                       (entry->IsAvailable() ? "" : "(NA)");
-        }
+        for (const LxFeatureEntry& entry : info.entries)
+            entries += (entries.empty() ? "" : " ") + entry.name.str() + "=" + std::to_string(entry.value) +
+                       (entry.available ? "" : "(NA)");
         sheet.Add("entries", entries);
-    } else if (auto* text = dynamic_cast<LxGenString*>(&parameter)) {
-        sheet.AddNumber<int64_t>("maximum length", [&](int64_t& value) { return text->GetMaxLength(value); });
-    } else if (auto* bytes = dynamic_cast<LxGenRegister*>(&parameter)) {
-        sheet.AddNumber<int64_t>("length", [&](int64_t& value) { return bytes->GetLength(value); });
+    } else if (info.kind == "string") {
+        sheet.AddNumber("maximum length", info.length);
+    } else if (info.kind == "register") {
+        sheet.AddNumber("length", info.length);
     }
 }
 
@@ -145,28 +95,26 @@ void AddKindAttributes(Sheet& sheet, LxGenParameter& parameter) {
 int RunInfo(Session& session, const std::vector<std::string>& args) {
     if (args.size() != 1)
         return UsageError("info", "expected one feature name");
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    LxGenParameter* parameter = device->Parameters().Get(LxString(args[0].c_str()));
+    LxGenParameter* parameter = device->GetParameters()->Get(LxString(args[0].c_str()));
     if (!parameter)
         return Failure("no feature named " + args[0]);
+    const LxFeatureInfo info = LxFeatureInfo::Of(*parameter, device->GetParameters());
     Sheet sheet;
-    AddTexts(sheet, *parameter);
+    AddTexts(sheet, info);
     LxGenType type = LxGenTypeUndefined;
     parameter->GetType(type);
+    // The value as the device's description writes it, as tree and get show it.
     if (type != LxGenTypeCommand && parameter->IsReadable()) {
         LxString value;
         LxResult result = parameter->ToString(value);
         sheet.Add("value", result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")");
     }
-    AddKindAttributes(sheet, *parameter);
-    LxGenParameterList list;
-    if (parameter->GetSelectedParameters(list).IsOK())
-        sheet.Add("selects", Names(list));
-    LxGenParameterList selecting;
-    if (parameter->GetSelectingParameters(selecting).IsOK())
-        sheet.Add("selected by", Names(selecting));
+    AddKindAttributes(sheet, info);
+    sheet.Add("selects", Names(info.selects));
+    sheet.Add("selected by", Names(info.selectedBy));
     sheet.Print(std::cout);
     return 0;
 }

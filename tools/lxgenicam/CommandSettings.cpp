@@ -50,10 +50,10 @@ private:
 template <class Operation>
 int RunPersistence(Session& session, const char* problemKind, bool problemsFail, const std::string& failure,
                    Operation operation) {
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    LxGenICamLib::Persistence persistence(device->NodeMap());
+    LxGenICamLib::Persistence persistence(device->GetNodeMap());
     std::list<std::string> problems;
     persistence.SetErrorList(&problems);
     const QoUtilsLib::Result result = operation(persistence, problems);

@@ -40,8 +40,8 @@ bool ParseVisibility(const std::string& given, GenApi::EVisibility& level) {
 
 class TreeWriter {
 public:
-    TreeWriter(Device& device, GenApi::EVisibility level)
-        : m_device(device), m_parameters(device.Parameters()), m_level(level) {}
+    TreeWriter(LxDevice& device, GenApi::EVisibility level)
+        : m_device(device), m_parameters(*device.GetParameters()), m_level(level) {}
 
     // Walks with an explicit stack: descriptions may nest categories deeply. A category reached a
     // second time (through another parent, or a loop) is listed but not expanded again.
@@ -112,17 +112,17 @@ private:
         LxGenParameter* parameter = m_parameters.Get(LxString(name.c_str()));
         if (!parameter)
             return;  // not implemented: the array leaves it out
-        Row row{indent + name, KindName(*parameter), AccessName(*parameter), ""};
+        Row row{indent + name, LxFeatureKindName(*parameter), LxFeatureAccessName(*parameter), ""};
         LxGenType type = LxGenTypeUndefined;
         parameter->GetType(type);
         if (type != LxGenTypeCommand && parameter->IsReadable()) {
             LxString value;
-            m_device.TransferFailed();
+            m_device.TakeTransferError();
             LxResult result = parameter->ToString(value);
             row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
             // A value the device gave that the description has no entry for is listed as such; one
             // the device could not give fails the command.
-            if (!result.IsOK() && m_device.TransferFailed() && m_unread++ == 0)
+            if (!result.IsOK() && !m_device.TakeTransferError().IsOK() && m_unread++ == 0)
                 m_firstFailure = name + ": " + result.GetDescription().str();
             // Long values (register contents, long texts) are cut to keep one line per feature.
             if (row.value.size() > kMaxValueWidth)
@@ -131,7 +131,7 @@ private:
         m_rows.push_back(std::move(row));
     }
 
-    Device& m_device;
+    LxDevice& m_device;
     LxGenParameterArray& m_parameters;
     GenApi::EVisibility m_level;
     std::vector<Row> m_rows;
@@ -151,17 +151,19 @@ int RunTree(Session& session, const std::vector<std::string>& args) {
             return UsageError("tree", "unexpected argument '" + args[i] + "'");
         }
     }
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    GenApi::INode* root = device->NodeMap()->GetNode("Root");
+    GenApi::INode* root = device->GetNodeMap()->GetNode("Root");
     if (!root)
         return Failure("the description has no Root category");
     TreeWriter writer(*device, level);
     writer.Walk(root);
     writer.Print(std::cout);
-    if (writer.Unread() == 0)
-        return device->Usable() ? 0 : 1;
+    if (writer.Unread() == 0) {
+        const LxResult usable = device->CheckUsable();
+        return usable.IsOK() ? 0 : Failure(usable.GetDescription().str());
+    }
     return Failure(std::to_string(writer.Unread()) + (writer.Unread() == 1 ? " value" : " values") +
                    " could not be read from the device; the first, " + writer.FirstFailure());
 }

@@ -14,12 +14,13 @@ namespace LxTool {
 int RunXml(Session& session, const std::vector<std::string>& args) {
     if (args.size() > 1)
         return UsageError("xml", "expected at most one file name");
-    Device* device = session.OpenDevice();
+    LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
     std::vector<uint8_t> bytes;
-    if (!device->Description(bytes))
-        return 1;
+    const LxResult retrieved = device->GetDescription(bytes);
+    if (!retrieved.IsOK())
+        return Failure(retrieved.GetDescription().str());
     const bool zipped = bytes.size() >= 4 && std::memcmp(bytes.data(), "PK\x03\x04", 4) == 0;
     if (args.empty()) {
         if (zipped && isatty(STDOUT_FILENO))

@@ -7,20 +7,22 @@
 
 #include "LxGenICam.h"
 
-namespace LxTool {
+namespace LxDevicesLib {
 
-// The tool's built-in camera: a software-defined device with the usual standard features, whose
-// device side (computed values, user sets, files) is written as operation objects.
+// The built-in software camera: a software-defined device with the usual standard features, whose
+// device side (computed values, user sets, files) is written as operation objects. Any program can
+// run on it without a camera.
 class SoftwareCamera {
 public:
     SoftwareCamera() = default;
     SoftwareCamera(const SoftwareCamera&) = delete;
     SoftwareCamera& operator=(const SoftwareCamera&) = delete;
 
-    // Builds the device; false with the reason when the description does not come out.
-    bool Create(std::string& why);
+    // Builds the device; GENERIC_ERROR with the reason when the description does not come out.
+    LxResult Create();
     LxGenParameterArray* Parameters() const { return m_device.GetParameterArray(); }
     GenApi::INodeMap* NodeMap() const { return m_device.GetNodeMap()->_Ptr; }
+    GenApi::IPort* Port() const { return m_device.GetPort(); }
     // The description the factory wrote.
     const std::string& Description() const { return m_description; }
 
@@ -49,4 +51,4 @@ private:
     LxGenICamLib::DynamicDevice m_device;
 };
 
-}  // namespace LxTool
+}  // namespace LxDevicesLib

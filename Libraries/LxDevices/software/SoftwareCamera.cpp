@@ -9,7 +9,7 @@
 #include "WdUtilsLib/Operations.h"
 #include "WdUtilsLib/RegisterMap.h"
 
-namespace LxTool {
+namespace LxDevicesLib {
 namespace {
 
 using LxGenICamLib::BooleanInfo;
@@ -38,8 +38,8 @@ const std::pair<const char*, uint32_t> kPixelFormats[] = {
 };
 
 // What a user set keeps: the registers of these features, and the gains of every selector.
-const char* const kUserSetFeatures[] = {"Width",       "Height",        "OffsetX",
-                                        "OffsetY",     "PixelFormat",   "ExposureTime",
+const char* const kUserSetFeatures[] = {"Width",       "Height",        "OffsetX",        "OffsetY",
+                                        "ReverseX",    "ReverseY",      "PixelFormat",    "ExposureTime",
                                         "TriggerMode", "TriggerSource", "AcquisitionMode"};
 
 enum FileOperation : int64_t { kOpen = 0, kClose = 1, kRead = 2, kWrite = 3 };
@@ -111,8 +111,9 @@ WdUtilsLib::Device::IOperation* FixedWhileAcquiring(const char* name) {
     });
 }
 
-// The image format: its size within the sensor (each limit follows from the other values), the
-// pixel format and the payload that follows from them.
+// The image format: its size within the sensor (each limit follows from the other values), its
+// flips, the pixel format and the payload that follows from them. As on cameras, the size and the pixel
+// format are locked while TLParamsLocked is set.
 void AddImageFormat(DynamicFactory& factory) {
     const char* category = "ImageFormatControl";
     for (auto sensor :
@@ -147,8 +148,19 @@ void AddImageFormat(DynamicFactory& factory) {
         info->Unit = "px";
         info->Streamable = true;
         info->pInvalidators = {"UserSetLoad"};
+        info->pIsLocked = "TLParamsLocked";
         info->OperationsA.push_back(FixedWhileAcquiring(size.name));
         factory.AddInteger(info);
+    }
+    for (auto flip : {std::make_pair("ReverseX", "Whether the image is flipped horizontally"),
+                      std::make_pair("ReverseY", "Whether the image is flipped vertically")}) {
+        auto* reverse =
+            WithEntries(Feature<BooleanInfo>(flip.first, category, flip.second), {{"False", 0}, {"True", 1}});
+        reverse->Streamable = true;
+        reverse->pInvalidators = {"UserSetLoad"};
+        reverse->pIsLocked = "TLParamsLocked";
+        reverse->Operations.push_back(FixedWhileAcquiring(flip.first));
+        factory.AddBoolean(reverse);
     }
     auto* format = Feature<EnumInfo>("PixelFormat", category, "Format of the pixels of the image");
     for (const auto& pixel : kPixelFormats) {
@@ -161,6 +173,7 @@ void AddImageFormat(DynamicFactory& factory) {
     }
     format->Streamable = true;
     format->pInvalidators = {"UserSetLoad"};
+    format->pIsLocked = "TLParamsLocked";
     format->Operations.push_back(FixedWhileAcquiring("PixelFormat"));
     factory.AddEnum(format);
     auto* payload = Integer("PayloadSize", category, "Bytes of one image", 0, IntegerInfo::sDefaultMaximum);
@@ -431,7 +444,7 @@ void AddDeviceControl(DynamicFactory& factory) {
 
 }  // namespace
 
-bool SoftwareCamera::Create(std::string& why) {
+LxResult SoftwareCamera::Create() {
     LxGenICamLib::GenICamVersion version;
     version.VendorName = "LxGenICam";
     version.ModelName = "SoftwareCamera";
@@ -443,10 +456,9 @@ bool SoftwareCamera::Create(std::string& why) {
     AddUserSets(factory, m_state);
     AddFileAccess(factory, m_state);
     const QoUtilsLib::Result result = m_device.Create(factory);
-    if (!result.IsOK()) {
-        why = result.GetMessage() ? result.GetMessage() : "the software camera cannot be made";
-        return false;
-    }
+    if (!result.IsOK())
+        return LxResult(LxResultCode::GENERIC_ERROR,
+                        result.GetMessage() ? result.GetMessage() : "the software camera cannot be made");
     m_description = std::string(factory.GetDocument());
     // The values the camera starts with, which the Default user set gives back.
     auto* map = m_device.GetRegisterMap();
@@ -462,7 +474,7 @@ bool SoftwareCamera::Create(std::string& why) {
         defaults.registers[name] =
             dynamic_cast<WdUtilsLib::Device::MemoryRegister&>(*map->GetByName(name)).GetBytes();
     defaults.gains = m_state.gains;
-    return true;
+    return LxResult();
 }
 
-}  // namespace LxTool
+}  // namespace LxDevicesLib

@@ -1,0 +1,40 @@
+#include "GigEVisionDevice.h"
+
+#include "DescriptionRetrieval.h"
+#include "GenApi/GenApi.h"
+
+namespace LxDevicesLib {
+
+LxResult GigEVisionDevice::Open(const LxDeviceSource& source) {
+    if (source.address.IsEmpty())
+        return LxResult(LxResultCode::INVALID_PARAMETER, "no GigE Vision address given");
+    const LxResult result = m_device.Open(source.address, source.access, source.portOptions);
+    if (result.IsOK())
+        return result;
+    return LxResult(
+        result.GetCode(), result.GetSecondCode(),
+        "cannot open the GigE Vision device " + source.address.str() + ": " + result.GetDescription().str());
+}
+
+GenApi::INodeMap* GigEVisionDevice::NodeMap() {
+    GenApi::CNodeMapRef* nodeMap = m_device.GetNodeMap();
+    return nodeMap ? nodeMap->_Ptr : nullptr;
+}
+
+LxResult GigEVisionDevice::Description(std::vector<uint8_t>& bytes) {
+    return RetrieveDescription(m_device.GetXMLLocation().str(), m_device.GetPort(), bytes);
+}
+
+// Asks the port, which sends nothing: the node map may still hold values of before.
+LxResult GigEVisionDevice::CheckUsable() {
+    return m_device.GetPort()->CheckDevice();
+}
+
+LxResult GigEVisionDevice::TakeTransferError() {
+    LxGevPort& port = *m_device.GetPort();
+    const LxResult error = port.GetLastError();
+    port.ResetLastError();
+    return error;
+}
+
+}  // namespace LxDevicesLib
