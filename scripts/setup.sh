@@ -9,6 +9,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev python3-pil
     nlohmann-json3-dev
+    pybind11-dev python3-dev
+    python3-numpy python3-pytest python3-mypy python3-setuptools python3-wheel python3-venv python3-pip
     aravis-tools aravis-tools-cli libaravis-dev libusb-1.0-0-dev
     iproute2 nftables
     "$@"

@@ -52,15 +52,16 @@ inline std::string Reg(const char* kind, const char* name, int64_t address, int6
 }
 
 // A node map loaded from a body of nodes and connected to a memory port.
-class Device {
+template <class Port>
+class BasicDevice {
 public:
-    explicit Device(const std::string& body, const char* nameSpace = kSchema11) {
+    explicit BasicDevice(const std::string& body, const char* nameSpace = kSchema11) {
         ref._LoadXMLFromString(Describe(body, nameSpace));
         if (!ref._Connect(&port))
             throw std::runtime_error("the description has no port to connect");
     }
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
+    BasicDevice(const BasicDevice&) = delete;
+    BasicDevice& operator=(const BasicDevice&) = delete;
 
     GenApi::INode& Node(const char* name) { return Get<GenApi::INode>(name); }
 
@@ -77,8 +78,10 @@ public:
     }
 
     GenApi::CNodeMapRef ref;
-    MemoryPort port;
+    Port port;
 };
+
+using Device = BasicDevice<MemoryPort>;
 
 // Records the names of the nodes whose callbacks fire.
 struct Recorder {

@@ -498,6 +498,35 @@ TEST(Register, GetAndSetMoveRawBytes) {
     EXPECT_THAT(Raised<GenICam::OutOfRangeException>([&] { reg.Set(large, 5); }), HasSubstr("'Blob'"));
 }
 
+// The first bytes of a long register are read alone, unless the whole value is at hand.
+TEST(Register, AHeadIsReadAloneWhenTheValueIsNotAtHand) {
+    Device dev(Reg("Register", "Table", 0x100, 0x1000) +
+               Reg("Register", "Log", 0x2000, 64, "<Cachable>NoCache</Cachable>"));
+    dev.port.memory[0x100] = 0x5A;
+    auto& table = dev.Get<IRegister>("Table");
+    uint8_t head[8] = {};
+    table.Get(head, 8);
+    EXPECT_EQ(head[0], 0x5A);
+    EXPECT_EQ(dev.port.reads, 1);
+    EXPECT_FALSE(dev.Get<IValue>("Table").IsValueCacheValid());  // a part is not the value
+    std::vector<uint8_t> whole(0x1000);
+    table.Get(whole.data(), 0x1000);
+    dev.port.memory[0x100] = 0x77;
+    table.Get(head, 8);
+    EXPECT_EQ(head[0], 0x5A);  // from the cache
+    EXPECT_EQ(dev.port.reads, 2);
+    table.Get(head, 8, false, true);
+    EXPECT_EQ(head[0], 0x77);
+    EXPECT_EQ(dev.port.reads, 3);
+    // Within a batch, a value read whole serves its head too.
+    auto& log = dev.Get<IRegister>("Log");
+    CReadBatch batch(dev.ref._Ptr);
+    std::vector<uint8_t> all(64);
+    log.Get(all.data(), 64);
+    log.Get(head, 8);
+    EXPECT_EQ(dev.port.reads, 4);
+}
+
 TEST(Register, IntRegIsAlsoARegister) {
     Device dev(Reg("IntReg", "R", 0x70, 2, "<Endianess>BigEndian</Endianess>"));
     dev.Get<IInteger>("R").SetValue(0x0102);

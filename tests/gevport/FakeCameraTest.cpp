@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "GvcpChannel.h"
 #include "LxGenICam.h"
 #include "LxGev.h"
+#include "NodeAnswer.h"
 
 namespace {
 
@@ -45,6 +47,44 @@ TEST_F(FakeCameraTest, DiscoveryFindsIt) {
     EXPECT_EQ(info.modelName, "Fake");
     EXPECT_EQ(info.serialNumber, camera.Serial().c_str());
     EXPECT_EQ(info.macAddress.GetLength(), 17u);
+}
+
+// The GigE Vision port's single reads and writes, without its stacked reads.
+class OneAtATime : public GenApi::IPort {
+public:
+    explicit OneAtATime(LxGevPort& port) : m_port(port) {}
+    GenApi::EAccessMode GetAccessMode() const override { return m_port.GetAccessMode(); }
+    void Read(void* buffer, int64_t address, int64_t length) override {
+        m_port.Read(buffer, address, length);
+    }
+    void Write(const void* buffer, int64_t address, int64_t length) override {
+        m_port.Write(buffer, address, length);
+    }
+
+private:
+    LxGevPort& m_port;
+};
+
+// Every node answers the same read ahead in stacked reads as read one register at a time.
+TEST_F(FakeCameraTest, ValuesReadAheadAreThoseReadOneAtATime) {
+    LxGevDevice device;
+    const LxResult opened = device.Open("127.0.0.1", LxGevAccess::Control, Fast());
+    ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().GetAscii();
+    OneAtATime plain(*device.GetPort());
+    LxGenICamLib::NodeMapFactory factory;
+    std::unique_ptr<GenApi::CNodeMapRef> alone(
+        factory.CreateURL(device.GetXMLLocation().str(), &plain, true));
+    ASSERT_TRUE(alone);
+    GenApi::node_vector batched, single;
+    device.GetNodeMap()->_Ptr->GetNodes(batched);
+    alone->_Ptr->GetNodes(single);
+    ASSERT_EQ(batched.size(), single.size());
+    std::vector<std::string> expected;
+    for (GenApi::INode* node : single)
+        expected.push_back(LxTest::NodeAnswer(node));
+    GenApi::CReadBatch batch(device.GetNodeMap()->_Ptr, batched);
+    for (size_t i = 0; i < batched.size(); ++i)
+        EXPECT_EQ(LxTest::NodeAnswer(batched[i]), expected[i]) << batched[i]->GetName();
 }
 
 TEST_F(FakeCameraTest, TheRoadToItsParameters) {

@@ -59,3 +59,14 @@ run(${SCRATCH}/software_camera_pc 640)
 expect("${output}" "Width = 640, PayloadSize = 307200")
 run(${prefix}/bin/lxgenicam --xml ${SOURCE_DIR}/tests/tool/Camera.xml get PixelFormat)
 expect("${output}" "^Mono8\n$")
+
+# The Python module, from where the install put it, finding the installed libraries.
+if(PYTHON)
+    set(ENV{PYTHONPATH} ${prefix}/${PYTHON_PACKAGES})
+    # Lines, not semicolons: those would split the argument into a CMake list.
+    run(${PYTHON} -c "import lxgenicam\nc = lxgenicam.open(xml='${SOURCE_DIR}/tests/tool/Camera.xml')\n\
+c.Width = 320\nprint(lxgenicam.__file__, c.Width, c.PixelFormat)")
+    expect("${output}" "^${prefix}/.*/lxgenicam/__init__.py 320 Mono8\n$")
+    run(${PYTHON} -m lxgenicam.stubs)
+    expect("${output}" "    Width: int\n")
+endif()

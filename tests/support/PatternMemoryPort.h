@@ -12,7 +12,7 @@ namespace LxTest {
 // A device memory over the whole address range: bytes read as a pattern derived from the address
 // and the seed (seed 0: zeros) until they are written, and keep what was written. Fresh ports
 // with the same seed are the same device.
-class PatternMemoryPort : public GenApi::IPort {
+class PatternMemoryPort : public virtual GenApi::IPort {
 public:
     explicit PatternMemoryPort(uint32_t seed = 0) : m_seed(seed) {}
 

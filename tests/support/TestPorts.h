@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "GenApi/GenApi.h"
@@ -10,7 +13,7 @@
 namespace LxTest {
 
 // A device memory: a byte array from address 0 on, with counters of what went over the port.
-class MemoryPort : public GenApi::IPort {
+class MemoryPort : public virtual GenApi::IPort {
 public:
     explicit MemoryPort(size_t size = 0x10000, GenApi::EAccessMode mode = GenApi::RW)
         : memory(size, 0), accessMode(mode) {}
@@ -68,5 +71,59 @@ public:
     }
     void Write(const void*, int64_t, int64_t) override {}
 };
+
+// A port of kind Base that also reads stacked: each entry as Base reads it, an entry at an address
+// in `failing` (or one that Base refuses) left unfilled. Counts single and stacked reads apart,
+// and logs every transfer in order ("R 0x10 4", "W 0x10 4", "S 3" for a stacked read of three).
+template <class Base>
+class StackedPort : public Base, public GenApi::IPortStacked {
+public:
+    using Base::Base;
+
+    void Read(void* buffer, int64_t address, int64_t length) override {
+        ++singleReads;
+        Log('R', address, length);
+        Base::Read(buffer, address, length);
+    }
+    void Write(const void* buffer, int64_t address, int64_t length) override {
+        Log('W', address, length);
+        Base::Write(buffer, address, length);
+    }
+    void ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) override {
+        ++stackedReads;
+        stackedEntries += count;
+        transfers.push_back("S " + std::to_string(count));
+        if (refuseAll)
+            throw GenICam::RuntimeException("The device is gone");
+        for (size_t i = 0; i < count; ++i) {
+            filled[i] = false;
+            if (failing.count(entries[i].Address))
+                continue;
+            try {
+                Base::Read(entries[i].pBuffer, static_cast<int64_t>(entries[i].Address),
+                           static_cast<int64_t>(entries[i].Size));
+                filled[i] = true;
+            } catch (const GenICam::GenericException&) {
+            }
+        }
+    }
+
+    int singleReads = 0;
+    int stackedReads = 0;
+    size_t stackedEntries = 0;
+    std::set<uint64_t> failing;
+    bool refuseAll = false;
+    std::vector<std::string> transfers;
+
+private:
+    void Log(char kind, int64_t address, int64_t length) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%c 0x%llx %lld", kind, static_cast<unsigned long long>(address),
+                      static_cast<long long>(length));
+        transfers.push_back(text);
+    }
+};
+
+using StackedMemoryPort = StackedPort<MemoryPort>;
 
 }  // namespace LxTest

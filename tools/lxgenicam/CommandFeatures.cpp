@@ -29,6 +29,14 @@ int RunGet(Session& session, const std::vector<std::string>& args) {
     LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
+    // The features named are read ahead together, in one read batch.
+    LxGenReadBatch batch(*device->GetParameters());
+    if (args.size() > 1) {
+        LxStringList names;
+        for (const std::string& name : args)
+            names.Add(LxString(name.c_str()));
+        device->GetParameters()->Prefetch(names);
+    }
     int status = 0;
     for (const std::string& name : args) {
         LxGenParameter* parameter = Find(*device, name);

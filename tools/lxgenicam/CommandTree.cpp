@@ -19,6 +19,7 @@ struct Row {
     std::string kind;   // empty for categories
     std::string access;
     std::string value;
+    LxGenParameter* parameter = nullptr;  // of a feature, whose access and value Read fills in
 };
 
 bool ParseVisibility(const std::string& given, GenApi::EVisibility& level) {
@@ -44,7 +45,8 @@ public:
         : m_device(device), m_parameters(*device.GetParameters()), m_level(level) {}
 
     // Walks with an explicit stack: descriptions may nest categories deeply. A category reached a
-    // second time (through another parent, or a loop) is listed but not expanded again.
+    // second time (through another parent, or a loop) is listed but not expanded again. Reads
+    // nothing of the device: Read does, all features together.
     void Walk(GenApi::INode* root) {
         struct Pending {
             GenApi::INode* node;
@@ -83,6 +85,21 @@ public:
         }
     }
 
+    // The access and value of every feature walked, read ahead together in one read batch; of a
+    // register too long to show whole, only the bytes shown are read, when it is shown.
+    void Read() {
+        LxGenReadBatch batch(m_parameters);
+        LxStringList names;
+        for (const Row& row : m_rows)
+            if (row.parameter && !LongRegister(*row.parameter))
+                names.Add(row.parameter->GetName());
+        if (names.GetSize() > 0)
+            m_parameters.Prefetch(names);
+        for (Row& row : m_rows)
+            if (row.parameter)
+                ReadFeature(row);
+    }
+
     void Print(std::ostream& out) const {
         size_t labelWidth = 0, kindWidth = 0;
         for (const Row& row : m_rows) {
@@ -112,23 +129,52 @@ private:
         LxGenParameter* parameter = m_parameters.Get(LxString(name.c_str()));
         if (!parameter)
             return;  // not implemented: the array leaves it out
-        Row row{indent + name, LxFeatureKindName(*parameter), LxFeatureAccessName(*parameter), ""};
-        LxGenType type = LxGenTypeUndefined;
-        parameter->GetType(type);
-        if (type != LxGenTypeCommand && parameter->IsReadable()) {
-            LxString value;
-            m_device.TakeTransferError();
-            LxResult result = parameter->ToString(value);
-            row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
-            // A value the device gave that the description has no entry for is listed as such; one
-            // the device could not give fails the command.
-            if (!result.IsOK() && !m_device.TakeTransferError().IsOK() && m_unread++ == 0)
-                m_firstFailure = name + ": " + result.GetDescription().str();
-            // Long values (register contents, long texts) are cut to keep one line per feature.
-            if (row.value.size() > kMaxValueWidth)
-                row.value = row.value.substr(0, kMaxValueWidth) + "...";
-        }
+        Row row{indent + name, LxFeatureKindName(*parameter), "", "", parameter};
         m_rows.push_back(std::move(row));
+    }
+
+    void ReadFeature(Row& row) {
+        LxGenParameter& parameter = *row.parameter;
+        row.access = LxFeatureAccessName(parameter);
+        LxGenType type = LxGenTypeUndefined;
+        parameter.GetType(type);
+        if (type == LxGenTypeCommand || !parameter.IsReadable())
+            return;
+        LxString value;
+        m_device.TakeTransferError();
+        LxResult result =
+            LongRegister(parameter) ? RegisterHead(parameter, value) : parameter.ToString(value);
+        row.value = result.IsOK() ? value.str() : "(" + result.GetDescription().str() + ")";
+        // A value the device gave that the description has no entry for is listed as such; one
+        // the device could not give fails the command.
+        if (!result.IsOK() && !m_device.TakeTransferError().IsOK() && m_unread++ == 0)
+            m_firstFailure = parameter.GetName().str() + ": " + result.GetDescription().str();
+        // Long values (register contents, long texts) are cut to keep one line per feature.
+        if (row.value.size() > kMaxValueWidth)
+            row.value = row.value.substr(0, kMaxValueWidth) + "...";
+    }
+
+    // A register whose bytes as text are longer than a row shows.
+    static bool LongRegister(const LxGenParameter& parameter) {
+        const auto* reg = dynamic_cast<const LxGenRegister*>(&parameter);
+        int64_t length = 0;
+        return reg && reg->GetLength(length).IsOK() && 2 + 2 * static_cast<size_t>(length) > kMaxValueWidth;
+    }
+
+    // The first bytes of a long register as the row shows them, as much of them as it shows.
+    static LxResult RegisterHead(LxGenParameter& parameter, LxString& text) {
+        static const char digits[] = "0123456789abcdef";
+        uint8_t bytes[(kMaxValueWidth - 2) / 2 + 1];
+        LxResult result = static_cast<LxGenRegister&>(parameter).Get(bytes, sizeof bytes);
+        if (!result.IsOK())
+            return result;
+        std::string hex = "0x";
+        for (uint8_t byte : bytes) {
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+        }
+        text = LxString(hex.c_str());
+        return result;
     }
 
     LxDevice& m_device;
@@ -159,6 +205,7 @@ int RunTree(Session& session, const std::vector<std::string>& args) {
         return Failure("the description has no Root category");
     TreeWriter writer(*device, level);
     writer.Walk(root);
+    writer.Read();
     writer.Print(std::cout);
     if (writer.Unread() == 0) {
         const LxResult usable = device->CheckUsable();

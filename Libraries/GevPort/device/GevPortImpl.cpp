@@ -515,10 +515,13 @@ Result GevPortImpl::DeviceError(const GvcpOperation& operation, uint32_t failedA
     return result;
 }
 
-Result GevPortImpl::ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count) {
+Result GevPortImpl::ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count,
+                                        RefusedRead* refused) {
     const size_t perPacket =
         (m_capability.load() & Gvcp::Capability::kConcatenation) ? Gvcp::kMaxReadRegisters : 1;
     for (size_t done = 0; done < count;) {
+        if (refused)
+            *refused = RefusedRead{done, false};
         const size_t n = std::min(perPacket, count - done);
         std::vector<uint8_t> command = Gvcp::ReadRegistersCommand(0, addresses + done, n);
         const GvcpOperation operation{Gvcp::READREG_CMD, addresses[done], static_cast<uint32_t>(n)};
@@ -526,9 +529,16 @@ Result GevPortImpl::ReadRegistersLocked(const uint32_t* addresses, uint32_t* val
         Result result = TransactLocked(command, operation, 4 * n, ack);
         if (!result.IsOK())
             return result;
-        if (ack.status != Gvcp::STATUS_SUCCESS)
+        if (ack.status != Gvcp::STATUS_SUCCESS) {
             // The values read before the failing register come back with the error.
-            return DeviceError(operation, addresses[done + std::min(ack.payloadSize / 4, n - 1)], ack.status);
+            const size_t answered = ack.payloadSize / 4;
+            if (refused && answered < n && (answered > 0 || n == 1)) {
+                if (answered > 0)
+                    Gvcp::ReadRegistersValues(ack, answered, values + done);
+                *refused = RefusedRead{done + answered, true};
+            }
+            return DeviceError(operation, addresses[done + std::min(answered, n - 1)], ack.status);
+        }
         Gvcp::ReadRegistersValues(ack, n, values + done);
         done += n;
     }
@@ -704,28 +714,59 @@ Result GevPortImpl::ReadBytes(int64_t address, uint8_t* buffer, int64_t length) 
     Result refused = CheckTransfer("Read", address, wire, buffer, length);
     if (!refused.IsOK())
         return refused;
-    return WhileOpen([&] {
-        if (length == 0)
-            return Result();
-        const uint32_t start = static_cast<uint32_t>(wire);
-        if (length == 4 && start % 4 == 0) {
-            uint32_t value = 0;
-            Result result = ReadRegistersLocked(&start, &value, 1);
-            if (result.IsOK())
-                Gvcp::PutU32(buffer, value);
-            return result;
-        }
-        // The device reads whole words: read the words that cover the range.
-        const uint64_t past = wire + static_cast<uint64_t>(length);
-        const uint64_t first = wire & ~uint64_t(3);
-        const uint64_t end = (past + 3) & ~uint64_t(3);
-        if (first == wire && end == past)
-            return ReadMemoryLocked(start, buffer, static_cast<size_t>(length));
-        std::vector<uint8_t> words(static_cast<size_t>(end - first));
-        Result result = ReadMemoryLocked(static_cast<uint32_t>(first), words.data(), words.size());
+    return WhileOpen([&] { return ReadBytesLocked(wire, buffer, length); });
+}
+
+Result GevPortImpl::ReadBytesLocked(uint64_t wire, uint8_t* buffer, int64_t length) {
+    if (length == 0)
+        return Result();
+    const uint32_t start = static_cast<uint32_t>(wire);
+    if (length == 4 && start % 4 == 0) {
+        uint32_t value = 0;
+        Result result = ReadRegistersLocked(&start, &value, 1);
         if (result.IsOK())
-            std::memcpy(buffer, words.data() + (wire - first), static_cast<size_t>(length));
+            Gvcp::PutU32(buffer, value);
         return result;
+    }
+    // The device reads whole words: read the words that cover the range.
+    const uint64_t past = wire + static_cast<uint64_t>(length);
+    const uint64_t first = wire & ~uint64_t(3);
+    const uint64_t end = (past + 3) & ~uint64_t(3);
+    if (first == wire && end == past)
+        return ReadMemoryLocked(start, buffer, static_cast<size_t>(length));
+    std::vector<uint8_t> words(static_cast<size_t>(end - first));
+    Result result = ReadMemoryLocked(static_cast<uint32_t>(first), words.data(), words.size());
+    if (result.IsOK())
+        std::memcpy(buffer, words.data() + (wire - first), static_cast<size_t>(length));
+    return result;
+}
+
+Result GevPortImpl::ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) {
+    std::vector<size_t> wanted;
+    std::vector<uint64_t> wires;
+    for (size_t i = 0; i < count; ++i) {
+        filled[i] = false;
+        const GenApi::PORT_REGISTER_STACK_ENTRY& entry = entries[i];
+        if (entry.Address > static_cast<uint64_t>(INT64_MAX) || entry.Size > static_cast<size_t>(INT64_MAX))
+            continue;
+        const int64_t address = static_cast<int64_t>(entry.Address);
+        const int64_t length = static_cast<int64_t>(entry.Size);
+        const uint64_t wire = WireAddress(address);
+        // What a read alone would refuse is left for a read alone, which says why.
+        if (!CheckTransfer("Read", address, wire, entry.pBuffer, length).IsOK())
+            continue;
+        if (length == 0) {
+            filled[i] = true;
+            continue;
+        }
+        wanted.push_back(i);
+        wires.push_back(wire);
+    }
+    if (wanted.empty())
+        return Result();
+    return WhileOpen([&] {
+        ReadStackedLocked(entries, wanted, wires, filled);
+        return Result();
     });
 }
 

@@ -42,6 +42,14 @@ public:
     QoUtilsLib::Result ReadBytes(int64_t address, uint8_t* buffer, int64_t length);
     // Whole words at a multiple of 4, addresses taken as by ReadBytes.
     QoUtilsLib::Result WriteBytes(int64_t address, const uint8_t* buffer, int64_t length);
+    // Reads every entry, addresses taken as by ReadBytes, in as few commands as the device allows
+    // (StackedRead.cpp): single registers by READREG, as many in one as the device takes, and
+    // ranges that touch or overlap merged into READMEMs of at most a packet each. A command the
+    // device refuses costs only the entries it holds: the others are read again, alone where the
+    // device tells no more, so that each unreadable entry fails alone and is left unfilled. The
+    // refusal of a port that cannot be used (closed, silent, control lost) fills nothing; once the
+    // device stops answering on the way, the entries left stay unfilled.
+    QoUtilsLib::Result ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled);
 
     // Why the port refuses every transfer (LxGevPort::CheckDevice), OK while it does not.
     QoUtilsLib::Result CheckDevice();
@@ -75,7 +83,24 @@ private:
     bool StillInControlLocked();
     // Takes a heartbeat time-out written through the port as the one the heartbeat keeps to.
     void HeartbeatTimeoutWrittenLocked();
-    QoUtilsLib::Result ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count);
+    // Of a READREG that the device refused: how many of the registers came back, and whether the
+    // failing one is the next (a device that sends no values, or all of them, with its refusal of
+    // several does not tell which one failed; none count as read then).
+    struct RefusedRead {
+        size_t read = 0;
+        bool located = false;
+    };
+    // The registers read before a failure are in values, and their number in refused (when given).
+    QoUtilsLib::Result ReadRegistersLocked(const uint32_t* addresses, uint32_t* values, size_t count,
+                                           RefusedRead* refused = nullptr);
+    // Any range at a wire address, as ReadBytes reads it.
+    QoUtilsLib::Result ReadBytesLocked(uint64_t wire, uint8_t* buffer, int64_t length);
+    struct StackedRange;
+    void ReadStackedLocked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, const std::vector<size_t>& wanted,
+                           const std::vector<uint64_t>& wires, bool* filled);
+    void ReadWordsLocked(std::vector<StackedRange>& ranges);
+    void ReadBlocksLocked(StackedRange& range);
+    bool StillAnsweringLocked() const { return m_health.Get() == DeviceHealth::kAnswering; }
     QoUtilsLib::Result WriteRegistersLocked(const uint32_t* addresses, const uint32_t* values, size_t count);
     // In blocks of the largest size the device took; the first read that needs larger ones asks
     // whether the device takes them.

@@ -113,6 +113,10 @@ void LxGevPort::Write(const void* buffer, int64_t address, int64_t length) {
     RaiseOnFailure(*m_impl, m_impl->WriteBytes(address, static_cast<const uint8_t*>(buffer), length));
 }
 
+void LxGevPort::ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) {
+    RaiseOnFailure(*m_impl, m_impl->ReadStacked(entries, count, filled));
+}
+
 GenApi::EAccessMode LxGevPort::GetAccessMode() const {
     return m_impl->AccessMode();
 }

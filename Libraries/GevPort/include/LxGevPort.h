@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LxExport.h"
-#include "GenApi/IPort.h"
+#include "GenApi/IPortStacked.h"
 #include "LxGevResultCodes.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -59,6 +59,14 @@ struct LX_EXPORT LxGevPortOptions {
 // the 32-bit space is refused. Its failures are thrown as GenICam::RuntimeException with the description of
 // GetLastError(). Every operation may be called from any thread; they run one at a time.
 //
+// As a GenApi::IPortStacked it reads what a node map reads ahead in as few commands as the device
+// allows: single registers by READREG, as many in one as the device takes (its capability
+// register says whether it takes more than one), and ranges that touch or overlap merged into
+// READMEMs of at most a packet (536 bytes) each. A command the device refuses costs only the
+// entries it holds: the device's answer tells how many came before the failing register, or the
+// rest are read again in halves, and ranges are read alone, so that each unreadable entry fails
+// alone (the node map then reads it alone, and the error names its address).
+//
 // A device that goes away is not waited for again and again. Once it lets a command go unanswered
 // for the whole request time-out, the port refuses what follows at once (TIMEOUT, "... stopped answering")
 // until the device answers a heartbeat again; without control there is no heartbeat, and the
@@ -67,7 +75,7 @@ struct LX_EXPORT LxGevPortOptions {
 // restarted), when the device refuses a write for access, or when nothing of the port reached the
 // device for longer than its heartbeat time-out (the process was stopped, the machine slept, the
 // device was silent that long).
-class LX_EXPORT LxGevPort : public GenApi::IPort {
+class LX_EXPORT LxGevPort : public GenApi::IPortStacked {
 public:
     LxGevPort();
     ~LxGevPort() override;
@@ -118,6 +126,8 @@ public:
 
     void Read(void* buffer, int64_t address, int64_t length) override;
     void Write(const void* buffer, int64_t address, int64_t length) override;
+    // Leaves unfilled what cannot be read; throws as Read does when the port cannot be used at all.
+    void ReadStacked(GenApi::PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) override;
     // RW with control, RO when monitoring, NA when closed.
     GenApi::EAccessMode GetAccessMode() const override;
 

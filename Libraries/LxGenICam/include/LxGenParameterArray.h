@@ -15,6 +15,7 @@
 #include "LxGenTypes.h"
 #include "LxResult.h"
 #include "LxString.h"
+#include "LxStringList.h"
 
 namespace GenApi {
 struct INodeMap;
@@ -80,9 +81,22 @@ public:
     LxResult ExecuteCommand(const LxString& name);
 
     // Lets the node map invalidate polled nodes; passes the time since the last successful poll
-    // (0 the first time).
+    // (0 the first time). Parameters with sinks that the poll changed are read again, together in
+    // a few stacked reads, before their sinks hear of it.
     LxResult Poll();
+    // Drops every value the node map keeps; the parameters with sinks are read again, together,
+    // before their sinks hear of it.
     LxResult InvalidateCache();
+    // Reads ahead the access modes and values of the parameters named (of every parameter for an
+    // empty list; unknown names are skipped), in as few transfers as the port allows: see
+    // GenApi::INodeMap::Prefetch. Values that the description lets the node map keep are kept;
+    // the others only within a read batch (LxGenReadBatch) around this call and the reads.
+    LxResult Prefetch(const LxStringList& names = LxStringList());
+    // What the node map keeps of the values it reads (RegisterCacheOn unless set; Build sets what
+    // LXGENICAM_REGISTER_CACHE says, off, on or check, when it is set). Setting it drops every
+    // value kept. STATE_ERROR without a node map, INVALID_PARAMETER for no policy of the list.
+    LxResult SetRegisterCache(LxGenRegisterCache policy);
+    LxGenRegisterCache GetRegisterCache() const;
     // Need a chunk adapter, which arrays filled by Build do not have: NOT_SUPPORTED otherwise.
     LxResult AttachDataChunks(uint8_t* buffer, uint32_t length);
     LxResult DetachDataChunks();

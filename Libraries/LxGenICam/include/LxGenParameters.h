@@ -13,6 +13,7 @@
 #include "LxGenParameter.h"
 #include "LxGenParameterArray.h"
 #include "LxGenParameterList.h"
+#include "LxGenReadBatch.h"
 #include "LxGenRegister.h"
 #include "LxGenString.h"
 #include "LxGenTypes.h"

@@ -38,6 +38,16 @@ enum LxGenRepresentation {
     LxGenRepresentationUndefined = 999
 };
 
+// What a parameter array's node map keeps of the values it reads from the device: nothing beyond
+// the operation (or read batch) that read them; what the description lets it keep; or that, but
+// read from the device again at every read and compared, a kept value that was wrong logged.
+enum LxGenRegisterCache {
+    LxGenRegisterCacheOff = 0,
+    LxGenRegisterCacheOn = 1,
+    LxGenRegisterCacheCheck = 2,
+    LxGenRegisterCacheUndefined = 999
+};
+
 // Access mode of the port behind a parameter array.
 enum LxGenAccessMode {
     LxGenAccessModeReadOnly = 0,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -99,10 +100,19 @@ protected:
 
 private:
     struct Walk;
-    // Reports a feature that could not be saved; one the device failed to give spoils the save.
-    void ReportFeatureFailure(const GenICam::GenericException& e);
+    struct Outcome;
+    struct Member;
+    struct Group;
     void Unsaved(const char* what);
-    void SaveFeature(IOutputStream* stream, GenApi::IValue* feature, int mode, Walk& walk);
+    void SaveMet(IOutputStream* stream, const std::vector<GenApi::IValue*>& met,
+                 std::deque<Outcome>& outcomes, int mode, Walk& walk);
+    void PlanFeature(GenApi::IValue* feature, int mode, Walk& walk, Outcome& outcome);
+    void SaveGroup(Group& group);
+    // The feature's record when it is readable and writable, or why it could not be read.
+    void Read(GenApi::IValue* feature, const std::string& suffix, Outcome& outcome);
+    // Writes the records and reports the problems (a feature the device failed to give spoils
+    // the save).
+    void Write(IOutputStream* stream, const Outcome& outcome);
     void SaveDeferredSelectors(IOutputStream* stream, Walk& walk);
     QoUtilsLib::Result InvalidArgument(int line, const char* function, const char* what);
 

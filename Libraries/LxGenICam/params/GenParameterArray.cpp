@@ -1,6 +1,7 @@
 #include "GenParameterArray.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "LxExtensionQuery.h"
@@ -90,6 +91,24 @@ std::string ReadVendorName(GenApi::INodeMap* nodeMap) {
     }
 }
 
+// LXGENICAM_REGISTER_CACHE (off, on or check), when set, decides what the node map keeps.
+void ApplyRegisterCacheSetting(GenApi::INodeMap* nodeMap) {
+    const char* setting = std::getenv("LXGENICAM_REGISTER_CACHE");
+    if (!setting || !*setting)
+        return;
+    GenApi::ERegisterCachePolicy policy;
+    if (!ParseRegisterCachePolicy(setting, policy)) {
+        QoUtilsLib::Logger logger(kLoggerChannel, 0);
+        if (logger.IsPriorityEnabled(QoUtilsLib::LOG_WARNING))
+            logger.Log(
+                QoUtilsLib::LOG_WARNING, kFile, __LINE__, kBuild,
+                "LXGENICAM_REGISTER_CACHE='%s' is none of off, on and check: the register cache stays on",
+                setting);
+        return;
+    }
+    nodeMap->SetRegisterCachePolicy(policy);
+}
+
 bool IsFactoryName(const std::string& name) {
     return name.compare(0, 7, "Factory") == 0 || name == "IsFactorySettings";
 }
@@ -99,7 +118,11 @@ class Builder {
 public:
     Builder(LxGenParameterArray* array, GenParameterArray& state) : m_array(array), m_state(state) {}
 
+    // Walks the categories; the features met are added by AddFound.
     void WalkFrom(GenApi::ICategory* root);
+    // The features met, and the nodes added besides them, for a prefetch of their access modes.
+    GenApi::node_vector Found() const;
+    void AddFound();
     void AddParameter(GenApi::INode* node, const CategoryPlace* place);
     void AddFactoryNodes();
 
@@ -129,6 +152,8 @@ private:
     // Every category met: one reached again, through another parent or round a loop, is not
     // walked again, which keeps the walk linear in the categories and their references.
     std::unordered_set<const GenApi::ICategory*> m_met;
+    // The features met, in the order met, with the category each was met in.
+    std::vector<std::pair<GenApi::INode*, const CategoryPlace*>> m_found;
 };
 
 GenApi::INode* CategoryNode(GenApi::ICategory* category) {
@@ -176,9 +201,27 @@ void Builder::WalkFrom(GenApi::ICategory* root) {
             if (m_met.insert(subCategory).second)
                 Enter(subCategory, frame.place);  // frame is not used after this
         } else if (GenApi::INode* node = dynamic_cast<GenApi::INode*>(feature)) {
-            AddParameter(node, frame.place);
+            m_found.emplace_back(node, frame.place);
         }
     }
+}
+
+GenApi::node_vector Builder::Found() const {
+    GenApi::node_vector nodes;
+    nodes.reserve(m_found.size() + 2);
+    for (const auto& found : m_found)
+        nodes.push_back(found.first);
+    for (const char* name : {"TLParamsLocked", "DeviceVendorName"})
+        if (GenApi::INode* node = m_state.nodeMap->GetNode(name))
+            nodes.push_back(node);
+    return nodes;
+}
+
+void Builder::AddFound() {
+    std::vector<std::pair<GenApi::INode*, const CategoryPlace*>> found;
+    found.swap(m_found);
+    for (const auto& feature : found)
+        AddParameter(feature.first, feature.second);
 }
 
 // A name that an earlier Build on this array wrapped keeps its object, as for parameters.
@@ -241,6 +284,7 @@ void Builder::AddParameter(GenApi::INode* node, const CategoryPlace* place) {
     record.categoryPlace = place;
     record.owner = object.get();
     record.array = m_array;
+    record.arrayState = &m_state;
     if (record.enumeration)
         AddEntries(record);
     record.RegisterCallback();
@@ -289,14 +333,25 @@ void GenParameterArrayManager::Build(LxGenParameterArray* array, GenApi::INodeMa
     state.port = port;
     if (!nodeMap)
         return;
+    ApplyRegisterCacheSetting(nodeMap);
 
+    // One operation, each register read once, also where its value may not be kept: the features
+    // are met first, then the access modes that decide which are wrapped are read ahead together.
+    GenApi::CReadBatch batch(nodeMap);
     const std::string vendor = ReadVendorName(nodeMap);
     state.factoryMode = vendor.find("qel") != std::string::npos && LxExtensionQuery("qelfactory");
 
     Builder builder(array, state);
     if (GenApi::ICategory* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"))) {
-        builder.WalkFrom(root);
+        try {
+            builder.WalkFrom(root);
+        } catch (...) {
+            builder.AddFound();  // what the walk met before it failed stays
+            throw;
+        }
     }
+    batch.Prefetch(builder.Found(), GenApi::PrefetchAccessModes);
+    builder.AddFound();
     if (state.factoryMode)
         builder.AddFactoryNodes();
     if (!state.parameterMap.count("TLParamsLocked")) {

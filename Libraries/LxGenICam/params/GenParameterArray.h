@@ -50,6 +50,10 @@ public:
     // Polls may run on several threads; each claims the time since the one before.
     std::atomic<int64_t> lastPollTick{0};
     bool factoryMode = false;
+    // While a refresh runs (Poll, InvalidateCache), the records told of a change, in order, each
+    // once: they hear of it once the values their sinks will read are read ahead. Null otherwise;
+    // touched only with the node map's lock held.
+    std::vector<GenParameterInternal*>* heldChanges = nullptr;
 };
 
 // The concrete classes that Build creates; each creates its empty record.

@@ -1,8 +1,13 @@
 #include "GenParameterInternal.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <string>
+#include <utility>
+
+#include "GenParameterArray.h"
 
 namespace LxGenICamLib {
 
@@ -77,6 +82,12 @@ private:
 void GenParameterInternal::OnNodeChanged(GenApi::INode* /*node*/) {
     if (!updatesEnabled || inNotification)
         return;
+    if (arrayState && arrayState->heldChanges) {
+        if (!changeHeld)
+            arrayState->heldChanges->push_back(this);
+        changeHeld = true;
+        return;
+    }
     QoUtilsLib::LockScope lock(sinkMutex, 0);
     NotificationScope scope(inNotification);
     if (sinks.empty())
@@ -90,6 +101,25 @@ void GenParameterInternal::OnNodeChanged(GenApi::INode* /*node*/) {
             continue;
         sink->OnParameterChanged(owner);
     }
+}
+
+bool ParseRegisterCachePolicy(const char* text, GenApi::ERegisterCachePolicy& policy) {
+    static const std::pair<const char*, GenApi::ERegisterCachePolicy> kNames[] = {
+        {"off", GenApi::RegisterCacheOff},
+        {"on", GenApi::RegisterCacheOn},
+        {"check", GenApi::RegisterCacheCheck}};
+    for (const auto& name : kNames) {
+        if (strcasecmp(text, name.first) == 0) {
+            policy = name.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GenParameterInternal::HasSinks() {
+    QoUtilsLib::LockScope lock(sinkMutex, 0);
+    return !sinks.empty();
 }
 
 void GenParameterInternal::RegisterCallback() {

@@ -26,6 +26,7 @@ class LxGenParameterArray;
 namespace LxGenICamLib {
 
 struct GenParameterInternal;
+class GenParameterArray;
 
 // The description of the last failure of an object's operations. Operations on one object may fail
 // on several threads at once, each with its own text, so the text is only touched under its lock.
@@ -116,11 +117,17 @@ struct GenParameterInternal {
     LxGenParameterArray* array = nullptr;
     std::atomic<bool> updatesEnabled{true};
     std::atomic<bool> inNotification{false};
+    // The array's state, for changes held while it refreshes (see GenParameterArray::heldChanges).
+    GenParameterArray* arrayState = nullptr;
+    bool changeHeld = false;
     // Shared with the callback on the node; null until Build registers one.
     std::shared_ptr<CallbackLink> link;
 
-    // Tells every registered sink that the node changed.
+    // Tells every registered sink that the node changed; while the array refreshes, once the
+    // refresh has read ahead.
     void OnNodeChanged(GenApi::INode* node);
+    // Whether a sink is registered.
+    bool HasSinks();
     // Creates the link and registers a callback on the node that reports through it.
     void RegisterCallback();
 };
@@ -190,6 +197,9 @@ LxResult LogFailure(int32_t code, const char* file, int line, const char* functi
 // text without a word. INVALID_PARAMETER, logged, when value holds one; OK otherwise.
 LxResult RefuseEmbeddedNull(const LxString& value, const LxString& name, const char* file, int line,
                             const char* function);
+
+// "off", "on" or "check", in any case; false for anything else.
+bool ParseRegisterCachePolicy(const char* text, GenApi::ERegisterCachePolicy& policy);
 
 // Mappings of the node map's answers.
 LxGenVisibility MapVisibility(GenApi::EVisibility visibility);

@@ -1,5 +1,7 @@
 #include "LxGenParameterArray.h"
 
+#include <utility>
+
 #include "GenParameterArray.h"
 #include "GenParameterInternal.h"
 #include "QoUtilsLib/Logger.h"
@@ -239,6 +241,46 @@ LxResult LxGenParameterArray::ExecuteCommand(const LxString& name) {
 
 // Node map services. An array that was never built has no node map: nothing to do.
 
+namespace {
+
+// Runs body on the node map; what it throws is the result, "GenApi exception: <description>".
+template <class Body>
+LxResult NodeMapCall(int line, const char* function, Body&& body) {
+    return RunGuarded(std::forward<Body>(body), [&](const char* description) {
+        return GenApiFailure(nullptr, description, kFile, line, function, "GenApi exception: %s",
+                             description);
+    });
+}
+
+// Runs a change of the node map's values (a poll, an invalidation) as one operation: the parameters
+// it changes hear of it only once the values their sinks will read are read ahead together.
+template <class Change>
+void Refresh(LxGenICamLib::GenParameterArray& state, Change change) {
+    GenApi::CReadBatch batch(state.nodeMap);
+    std::vector<LxGenICamLib::GenParameterInternal*> changed;
+    struct Deliver {
+        LxGenICamLib::GenParameterArray& state;
+        std::vector<LxGenICamLib::GenParameterInternal*>& changed;
+        ~Deliver() {
+            state.heldChanges = nullptr;
+            for (LxGenICamLib::GenParameterInternal* record : changed) {
+                record->changeHeld = false;
+                record->OnNodeChanged(record->node);
+            }
+        }
+    } deliver{state, changed};
+    state.heldChanges = &changed;
+    change();
+    state.heldChanges = nullptr;
+    GenApi::node_vector watched;
+    for (LxGenICamLib::GenParameterInternal* record : changed)
+        if (record->HasSinks())
+            watched.push_back(record->node);
+    batch.Prefetch(watched, GenApi::PrefetchValues);
+}
+
+}  // namespace
+
 LxResult LxGenParameterArray::Poll() {
     if (!m_internal->nodeMap)
         return LxResult();
@@ -247,7 +289,7 @@ LxResult LxGenParameterArray::Poll() {
     std::atomic<int64_t>& lastTick = m_internal->lastPollTick;
     const int64_t last = lastTick.exchange(now);
     const int64_t elapsed = (last != 0 && last <= now) ? now - last : 0;
-    return RunGuarded([&] { m_internal->nodeMap->Poll(elapsed); },
+    return RunGuarded([&] { Refresh(*m_internal, [&] { m_internal->nodeMap->Poll(elapsed); }); },
                       [&](const char* description) {
                           // A failed poll keeps the old time, unless another poll has moved it since.
                           int64_t claimed = now;
@@ -261,12 +303,61 @@ LxResult LxGenParameterArray::Poll() {
 LxResult LxGenParameterArray::InvalidateCache() {
     if (!m_internal->nodeMap)
         return LxResult();
-    return RunGuarded([&] { m_internal->nodeMap->InvalidateNodes(); },
-                      [&](const char* description) {
-                          return GenApiFailure(nullptr, description, kFile, __LINE__,
-                                               "LxGenParameterArray::InvalidateCache", "GenApi exception: %s",
-                                               description);
-                      });
+    return NodeMapCall(__LINE__, "LxGenParameterArray::InvalidateCache",
+                       [&] { Refresh(*m_internal, [&] { m_internal->nodeMap->InvalidateNodes(); }); });
+}
+
+LxResult LxGenParameterArray::Prefetch(const LxStringList& names) {
+    if (!m_internal->nodeMap)
+        return LxResult();
+    GenApi::node_vector nodes;
+    if (names.GetSize() == 0) {
+        for (LxGenParameter* parameter : m_internal->parameterList)
+            nodes.push_back(LxGenICamLib::GenParameterAccess::Record(parameter)->node);
+    } else {
+        for (const LxString& name : names)
+            if (LxGenParameter* parameter = Get(name))
+                nodes.push_back(LxGenICamLib::GenParameterAccess::Record(parameter)->node);
+    }
+    return NodeMapCall(__LINE__, "LxGenParameterArray::Prefetch",
+                       [&] { m_internal->nodeMap->Prefetch(nodes, GenApi::PrefetchValues); });
+}
+
+LxResult LxGenParameterArray::SetRegisterCache(LxGenRegisterCache policy) {
+    const char* function = "LxGenParameterArray::SetRegisterCache";
+    if (!m_internal->nodeMap)
+        return LogFailure(LxResultCode::STATE_ERROR, kFile, __LINE__, function, "%s",
+                          "The array has no node map");
+    GenApi::ERegisterCachePolicy engine;
+    switch (policy) {
+        case LxGenRegisterCacheOff:
+            engine = GenApi::RegisterCacheOff;
+            break;
+        case LxGenRegisterCacheOn:
+            engine = GenApi::RegisterCacheOn;
+            break;
+        case LxGenRegisterCacheCheck:
+            engine = GenApi::RegisterCacheCheck;
+            break;
+        default:
+            return LogFailure(LxResultCode::INVALID_PARAMETER, kFile, __LINE__, function,
+                              "%d is no register cache policy", static_cast<int>(policy));
+    }
+    return NodeMapCall(__LINE__, function, [&] { m_internal->nodeMap->SetRegisterCachePolicy(engine); });
+}
+
+LxGenRegisterCache LxGenParameterArray::GetRegisterCache() const {
+    if (!m_internal->nodeMap)
+        return LxGenRegisterCacheUndefined;
+    switch (m_internal->nodeMap->GetRegisterCachePolicy()) {
+        case GenApi::RegisterCacheOff:
+            return LxGenRegisterCacheOff;
+        case GenApi::RegisterCacheOn:
+            return LxGenRegisterCacheOn;
+        case GenApi::RegisterCacheCheck:
+            return LxGenRegisterCacheCheck;
+    }
+    return LxGenRegisterCacheUndefined;
 }
 
 LxResult LxGenParameterArray::AttachDataChunks(uint8_t* buffer, uint32_t length) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "GenApi/INode.h"
 #include "GenApi/INodeMap.h"
 #include "GenApi/ISelector.h"
+#include "GenApi/ReadBatch.h"
 #include "GenApi/IValue.h"
 #include "GenApi/SelectorSet.h"
 #include "LxResultCodes.h"
@@ -166,13 +168,44 @@ size_t PersistenceLogLength(const std::string& text) {
     return CharacterBoundary(text.data(), text.size(), 64);
 }
 
+// What one feature gives a save, records and problems in order, kept until the features before it
+// are written: the stream and the error list see the walk's order, whatever the order in which
+// the values were read.
+struct Persistence::Outcome {
+    enum Kind { kRecord, kFailure, kProblem };
+    struct Item {
+        Kind kind;
+        std::string name;  // of a record; of a problem, the message
+        std::string
+            value;    // of a record; of a failure, the exception's description; of a problem, what is missing
+        bool spoils;  // the save misses what it should hold
+    };
+    std::vector<Item> items;
+
+    void Fail(const GenICam::GenericException& e) {
+        items.push_back({kFailure, std::string(), e.GetDescription(), !IsRefusalOfTheDescription(e)});
+    }
+};
+
+// Features under the same selectors, each with its part of the save, and the selectors that step
+// them all at once.
+struct Persistence::Member {
+    GenApi::IValue* feature;
+    Outcome* outcome;
+};
+struct Persistence::Group {
+    GenApi::value_vector selectors;
+    std::unique_ptr<GenApi::CSelectorSet> set;
+    std::vector<Member> members;
+};
+
 // What one save carries from feature to feature.
 struct Persistence::Walk {
     bool anyStreamable = true;
     // Selectors met, once each, in the order met.
     std::vector<GenApi::IValue*> selectors;
     std::unordered_set<GenApi::INode*> selectorNodes;
-    std::string lowered;
+    std::vector<Group> groups;
 };
 
 Persistence::Persistence(GenApi::INodeMap* map) {
@@ -240,12 +273,6 @@ void Persistence::ReportError(const char* format, ...) {
         errorList->push_back(message);
 }
 
-void Persistence::ReportFeatureFailure(const GenICam::GenericException& e) {
-    ReportError("GenApi exception: %s", e.GetDescription());
-    if (!IsRefusalOfTheDescription(e))
-        Unsaved(e.GetDescription());
-}
-
 void Persistence::Unsaved(const char* what) {
     if (m_unsavedCount++ == 0)
         m_firstUnsaved = what;
@@ -292,6 +319,14 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
     m_unsavedCount = 0;
     m_firstUnsaved.clear();
     Walk walk;
+    // One operation: the values are read ahead together, each register once.
+    GenApi::CReadBatch batch(nodeMap);
+    // The features met in the walk's order, each with its part of the save.
+    std::vector<GenApi::IValue*> met;
+    std::deque<Outcome> outcomes;
+    bool broken = false;
+    std::string breakage;
+    auto* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"));
     try {
         GenApi::node_vector nodes;
         nodeMap->GetNodes(nodes);
@@ -305,7 +340,6 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
             LX_PERSISTENCE_LOG(QoUtilsLib::LOG_WARNING, "Save",
                                "Could not find at least one streamable parameter, persisting whole node map");
 
-        auto* root = dynamic_cast<GenApi::ICategory*>(nodeMap->GetNode("Root"));
         if (!root) {
             const char* const noRoot = "Node map has no category Root: nothing to save";
             ReportError("%s", noRoot);
@@ -334,7 +368,8 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
                         continue;
                     auto* category = dynamic_cast<GenApi::ICategory*>(feature);
                     if (!category) {
-                        SaveFeature(stream, feature, mode, walk);
+                        met.push_back(feature);
+                        outcomes.emplace_back();
                         continue;
                     }
                     bool inside = false;
@@ -347,11 +382,15 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
                         continue;
                     }
                     if (expansions.size() >= maxExpansions) {
-                        ReportError(
-                            "Categories below Root are reached more than %zu times: the rest of "
-                            "the walk is abandoned",
-                            maxExpansions);
-                        Unsaved("the walk over the categories was abandoned");
+                        met.push_back(nullptr);
+                        outcomes.emplace_back();
+                        outcomes.back().items.push_back(
+                            {Outcome::kProblem,
+                             QoUtilsLib::Format(
+                                 "Categories below Root are reached more than %zu times: the rest "
+                                 "of the walk is abandoned",
+                                 maxExpansions),
+                             "the walk over the categories was abandoned", true});
                         queue.clear();
                         break;
                     }
@@ -361,6 +400,18 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
                     category->GetFeatures(queue.back().first);
                 }
             }
+        }
+    } catch (const GenICam::GenericException& e) {
+        broken = true;
+        breakage = e.GetDescription();
+    }
+    // What the walk met is saved, also when it broke off.
+    SaveMet(stream, met, outcomes, mode, walk);
+    try {
+        if (broken) {
+            ReportError("GenApi exception: %s", breakage.c_str());
+            Unsaved(breakage.c_str());
+        } else if (root) {
             SaveDeferredSelectors(stream, walk);
         }
     } catch (const GenICam::GenericException& e) {
@@ -382,9 +433,9 @@ QoUtilsLib::Result Persistence::Save(IOutputStream* stream, int mode) {
     return QoUtilsLib::Result(LxResultCode::OK);
 }
 
-void Persistence::SaveFeature(IOutputStream* stream, GenApi::IValue* feature, int mode, Walk& walk) {
-    std::optional<GenApi::CSelectorSet> selectors;
-    bool stepping = false;
+// Decides what a feature met in the walk gets: nothing, one record (read now), or one record per
+// combination of its selectors (read with the other features under the same selectors).
+void Persistence::PlanFeature(GenApi::IValue* feature, int mode, Walk& walk, Outcome& outcome) {
     try {
         GenApi::INode* node = feature->GetNode();
         if (!node)
@@ -412,29 +463,92 @@ void Persistence::SaveFeature(IOutputStream* stream, GenApi::IValue* feature, in
             LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Black list hit: %s", name.c_str());
             return;
         }
-        selectors.emplace(feature);
+        auto selectors = std::make_unique<GenApi::CSelectorSet>(feature);
         if (selectors->IsEmpty()) {
-            Save(stream, feature, std::string());
+            Read(feature, std::string(), outcome);
             return;
         }
-        stepping = true;
-        selectors->SetFirst();
-        do
-            Save(stream, feature, SelectorSuffix(selectors->ToString()));
-        while (selectors->SetNext(true));
-        stepping = false;
-        selectors->Restore();
-    } catch (const GenICam::GenericException& e) {
-        ReportFeatureFailure(e);
-        // The selectors go back to their values from before this feature even when stepping
-        // through them failed; otherwise they would be saved, at the end, with the values of a
-        // combination.
-        if (stepping) {
-            try {
-                selectors->Restore();
-            } catch (const GenICam::GenericException& again) {
-                ReportFeatureFailure(again);
+        GenApi::value_vector selectorList;
+        selectors->GetSelectors(selectorList);
+        for (Group& group : walk.groups) {
+            if (group.selectors == selectorList) {
+                group.members.push_back({feature, &outcome});
+                return;
             }
+        }
+        walk.groups.push_back({selectorList, std::move(selectors), {{feature, &outcome}}});
+    } catch (const GenICam::GenericException& e) {
+        outcome.Fail(e);
+    }
+}
+
+// Steps once through the combinations of a group's selectors, reading at each the values of all
+// its features together. The selectors go back to their values from before even when stepping
+// through them failed; otherwise they would be saved, at the end, with the values of a
+// combination.
+void Persistence::SaveGroup(Group& group) {
+    GenApi::node_vector nodes;
+    for (const Member& member : group.members)
+        nodes.push_back(member.feature->GetNode());
+    GenApi::CSelectorSet& selectors = *group.set;
+    try {
+        selectors.SetFirst();
+        do {
+            nodeMap->Prefetch(nodes, GenApi::PrefetchWritableValues);
+            const std::string suffix = SelectorSuffix(selectors.ToString());
+            for (const Member& member : group.members)
+                Read(member.feature, suffix, *member.outcome);
+        } while (selectors.SetNext(true));
+        selectors.Restore();
+    } catch (const GenICam::GenericException& e) {
+        for (const Member& member : group.members)
+            member.outcome->Fail(e);
+        try {
+            selectors.Restore();
+        } catch (const GenICam::GenericException& again) {
+            group.members.front().outcome->Fail(again);
+        }
+    }
+}
+
+// Features without selectors are read at once, together, as the walk met them; those under
+// selectors group by group; then everything goes out in the walk's order.
+void Persistence::SaveMet(IOutputStream* stream, const std::vector<GenApi::IValue*>& met,
+                          std::deque<Outcome>& outcomes, int mode, Walk& walk) {
+    // What the save reads: writable values; those under selectors are read under each
+    // combination of them, not now.
+    GenApi::node_vector nodes;
+    for (GenApi::IValue* feature : met) {
+        GenApi::INode* node = feature ? feature->GetNode() : nullptr;
+        GenApi::value_vector selecting;
+        if (auto* selected = dynamic_cast<GenApi::ISelector*>(node))
+            selected->GetSelectingFeatures(selecting);
+        if (node && selecting.empty())
+            nodes.push_back(node);
+    }
+    nodeMap->Prefetch(nodes, GenApi::PrefetchWritableValues);
+    for (size_t i = 0; i < met.size(); ++i)
+        if (met[i])
+            PlanFeature(met[i], mode, walk, outcomes[i]);
+    for (Group& group : walk.groups)
+        SaveGroup(group);
+    for (const Outcome& outcome : outcomes)
+        Write(stream, outcome);
+}
+
+void Persistence::Write(IOutputStream* stream, const Outcome& outcome) {
+    for (const Outcome::Item& item : outcome.items) {
+        if (item.kind == Outcome::kRecord) {
+            LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Writing %s: %.*s", item.name.c_str(),
+                               static_cast<int>(PersistenceLogLength(item.value)), item.value.c_str());
+            stream->Write(item.name, item.value);
+        } else if (item.kind == Outcome::kFailure) {
+            ReportError("GenApi exception: %s", item.value.c_str());
+            if (item.spoils)
+                Unsaved(item.value.c_str());
+        } else {
+            ReportError("%s", item.name.c_str());
+            Unsaved(item.value.c_str());
         }
     }
 }
@@ -482,11 +596,16 @@ void Persistence::SaveDeferredSelectors(IOutputStream* stream, Walk& walk) {
 }
 
 void Persistence::Save(IOutputStream* stream, GenApi::IValue* feature, const std::string& suffix) {
+    Outcome outcome;
+    Read(feature, suffix, outcome);
+    Write(stream, outcome);
+}
+
+void Persistence::Read(GenApi::IValue* feature, const std::string& suffix, Outcome& outcome) {
     try {
         GenApi::INode* node = feature->GetNode();
         const GenICam::gcstring nodeName = node->GetName();
         LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Saving %s", nodeName.c_str());
-        LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Getting access mode");
         if (node->GetAccessMode() != GenApi::RW)
             return;
         std::string name;
@@ -494,12 +613,9 @@ void Persistence::Save(IOutputStream* stream, GenApi::IValue* feature, const std
         name.append(nodeName).append(suffix);
         // Floats with every digit: a file that loses digits changes the device it is loaded into,
         // and integers shown also as floats (a Converter) along with it.
-        const std::string value = ExactValueText(*feature);
-        LX_PERSISTENCE_LOG(QoUtilsLib::LOG_INFORMATION, "Save", "Writing %s: %.*s", name.c_str(),
-                           static_cast<int>(PersistenceLogLength(value)), value.c_str());
-        stream->Write(name, value);
+        outcome.items.push_back({Outcome::kRecord, std::move(name), ExactValueText(*feature), false});
     } catch (const GenICam::GenericException& e) {
-        ReportFeatureFailure(e);
+        outcome.Fail(e);
     }
 }
 

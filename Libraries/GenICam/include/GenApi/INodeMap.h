@@ -29,6 +29,26 @@ struct LX_EXPORT INodeMap {
     // Checks every formula once more; problems go into the list when one is given.
     virtual bool ParseSwissKnifes(gcstring_vector* errorList = nullptr) const = 0;
 
+    // Reads ahead the registers that the nodes' access modes (and, with PrefetchValues, the values
+    // of those readable; with PrefetchWritableValues, of those readable and writable) come from, so that they
+    // then evaluate without waiting on the device: as few stacked reads as the ports allow (see
+    // IPortStacked), in rounds for registers whose address or length comes from a value read in the round
+    // before. Ports without stacked reads are read one register at a time, as evaluation would. Cachable
+    // values go to the cache; those that may not be cached are kept only while a read batch is open
+    // (CReadBatch), so outside one they serve the prefetch alone. Nothing fails: what cannot be read ahead is
+    // read, and fails, when evaluated. The default does nothing.
+    virtual void Prefetch(const node_vector& nodes, EPrefetchMode mode = PrefetchValues) const {
+        (void)nodes;
+        (void)mode;
+    }
+    // The start and end of a read batch; use CReadBatch, which pairs them.
+    virtual void BeginReadBatch() const {}
+    virtual void EndReadBatch() const {}
+    // What is kept of the values read; RegisterCacheOn unless set. Setting it drops every value
+    // kept.
+    virtual void SetRegisterCachePolicy(ERegisterCachePolicy policy) { (void)policy; }
+    virtual ERegisterCachePolicy GetRegisterCachePolicy() const { return RegisterCacheOn; }
+
     virtual ~INodeMap() = default;
 };
 

@@ -32,6 +32,16 @@ enum EDisplayNotation { fnAutomatic, fnFixed, fnScientific, _UndefinedEDisplayNo
 
 enum ECachingMode { NoCache, WriteThrough, WriteAround, _UndefinedCachingMode };
 
+// What a node map keeps of the values it read (INodeMap::SetRegisterCachePolicy): nothing beyond
+// the operation (or read batch) that read it; what the description lets it keep; or that, but
+// every value read from the device again and compared with what was kept, a difference logged.
+enum ERegisterCachePolicy { RegisterCacheOff, RegisterCacheOn, RegisterCacheCheck };
+
+// What INodeMap::Prefetch reads ahead for each node: the registers its access mode is computed
+// from, and those of its value when it is readable, or (as a save of settings reads them) only
+// when it is readable and writable.
+enum EPrefetchMode { PrefetchAccessModes, PrefetchValues, PrefetchWritableValues };
+
 enum EIncMode { noIncrement, fixedIncrement, listIncrement };
 
 enum ESign { Signed, Unsigned, _UndefinedSign };

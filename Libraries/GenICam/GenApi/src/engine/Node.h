@@ -169,6 +169,8 @@ public:
     virtual void CollectLinks(std::vector<Link>& links) const;
     // False for nodes whose value must always come from the device.
     virtual bool OwnValueCachable() const { return true; }
+    // True for nodes that read their value from the device themselves (registers).
+    virtual bool OwnValueFromDevice() const { return false; }
     // The port and constant address of a register, for registers that overlap; false otherwise.
     virtual bool ConstantLocation(Node*&, int64_t&) const { return false; }
     virtual void ShareWrites(const std::shared_ptr<std::vector<uint8_t>>&) {}
@@ -192,13 +194,29 @@ public:
         m_selecting = selecting;
     }
     NodeSpan Dependents() const { return m_dependents; }
+    NodeSpan Selecting() const { return m_selecting; }
     // The pInvalidator and pSelected nodes, set by the node map once all are read.
     void SetLists(NodeSpan invalidators, NodeSpan selected) {
         m_invalidators = invalidators;
         m_selected = selected;
     }
-    void SetCachable(bool cachable) { m_cachable = cachable; }
-    void SetAccessCachable(bool cachable) { m_accessCachable = cachable; }
+    // Whether the value and the access mode may be kept, one bit per register cache policy, set
+    // once by the node map when the graph is built; RegisterCacheOn applies until told otherwise.
+    static constexpr uint8_t kKeptWhenOn = 1;
+    static constexpr uint8_t kKeptWhenOff = 2;
+    void SetCaching(uint8_t value, uint8_t access) {
+        m_valueCaching = value;
+        m_accessCaching = access;
+        ApplyCachePolicy(RegisterCacheOn);
+    }
+    // Under RegisterCacheCheck registers keep their values, to be compared with the device's
+    // when read again; every other node keeps only what it computes without the device.
+    void ApplyCachePolicy(ERegisterCachePolicy policy) {
+        const bool on = policy == RegisterCacheOn || (policy == RegisterCacheCheck && OwnValueFromDevice());
+        const uint8_t bit = on ? kKeptWhenOn : kKeptWhenOff;
+        m_cachable = (m_valueCaching & bit) != 0;
+        m_accessCachable = (m_accessCaching & (policy == RegisterCacheOn ? kKeptWhenOn : kKeptWhenOff)) != 0;
+    }
     Node* PollingBlocker() const { return m_blockPolling; }
     pugi::xml_node Xml() const { return m_xml; }
 
@@ -239,6 +257,8 @@ protected:
     bool m_isFeature = false;
     bool m_cachable = true;
     bool m_accessCachable = true;
+    uint8_t m_valueCaching = kKeptWhenOn | kKeptWhenOff;
+    uint8_t m_accessCaching = kKeptWhenOn | kKeptWhenOff;
     int64_t m_pollingTime = -1;
     NodeSpan m_invalidators;
     NodeSpan m_selected;
@@ -266,6 +286,8 @@ public:
     bool IsValueCacheValid() const override;
 
 protected:
+    // The prefetch evaluates values as ToString does, without the checks around it.
+    friend class Prefetcher;
     virtual std::string InternalToString(bool verify, bool ignoreCache) = 0;
     virtual void InternalFromString(const std::string& text, bool verify) = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/nodes/Port.h"
+#include "engine/reads/Prefetcher.h"
 
 namespace GenApi {
 namespace Impl {
@@ -173,6 +174,7 @@ INode* NodeMap::GetNode(const gcstring& name) const {
 
 void NodeMap::InvalidateNodes() const {
     Scope scope(const_cast<NodeMap&>(*this));
+    DropBatch();
     std::vector<Node*> withCallbacks;
     for (size_t i = 0; i < m_states.size(); ++i) {
         m_states[i].valueValid = false;
@@ -190,6 +192,7 @@ bool NodeMap::Connect(IPort* port, const gcstring& portName) const {
     if (!node)
         return false;
     node->SetPort(port);
+    DropBatch();
     for (NodeState& state : m_states) {
         state.valueValid = false;
         state.accessValid = false;
@@ -234,6 +237,51 @@ bool NodeMap::ParseSwissKnifes(gcstring_vector* errorList) const {
     if (errorList)
         errorList->clear();
     return true;
+}
+
+void NodeMap::Prefetch(const node_vector& nodes, EPrefetchMode mode) const {
+    std::vector<Node*> own;
+    own.reserve(nodes.size());
+    for (INode* node : nodes)
+        if (Node* ours = dynamic_cast<Node*>(node))
+            if (&ours->Map() == this)
+                own.push_back(ours);
+    // A batch of its own at least, so that what the rounds read serves the rounds after them.
+    BeginReadBatch();
+    struct End {
+        const NodeMap& map;
+        Prefetcher* outer;
+        ~End() {
+            map.m_prefetcher = outer;
+            map.EndReadBatch();
+        }
+    } end{*this, m_prefetcher};
+    Prefetcher prefetcher(const_cast<NodeMap&>(*this));
+    m_prefetcher = &prefetcher;
+    prefetcher.Run(own, mode);
+}
+
+void NodeMap::BeginReadBatch() const {
+    Enter();
+    ++m_batchDepth;
+}
+
+void NodeMap::EndReadBatch() const {
+    if (--m_batchDepth == 0)
+        m_batch.Clear();
+    Leave();
+}
+
+void NodeMap::SetRegisterCachePolicy(ERegisterCachePolicy policy) {
+    Scope scope(*this);
+    m_policy = policy;
+    for (const NodePtr& node : m_nodes)
+        node->ApplyCachePolicy(policy);
+    for (NodeState& state : m_states) {
+        state.valueValid = false;
+        state.accessValid = false;
+    }
+    DropBatch();
 }
 
 void NodeMap::AddListed(Node* owner, Node* listed, bool selected) {
@@ -307,6 +355,7 @@ void NodeMap::CollectClosure(Node* origin, std::vector<Node*>& closure) const {
 }
 
 void NodeMap::NotifyChanged(Node* origin) {
+    DropBatch();
     std::vector<Node*> closure;
     CollectClosure(origin, closure);
     for (size_t i = 1; i < closure.size(); ++i) {

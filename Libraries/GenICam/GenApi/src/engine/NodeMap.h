@@ -13,11 +13,13 @@
 #include "GenApi/Synch.h"
 #include "engine/Node.h"
 #include "engine/load/DependencyGraph.h"
+#include "engine/reads/BatchStore.h"
 
 namespace GenApi {
 namespace Impl {
 
 class PortNode;
+class Prefetcher;
 
 // A loaded description: the node graph, its store of changing state and its lock.
 class NodeMap : public INodeMap {
@@ -37,6 +39,11 @@ public:
     CLock& GetLock() const override { return m_lock; }
     uint64_t GetNumNodes() const override { return m_nodes.size(); }
     bool ParseSwissKnifes(gcstring_vector* errorList = nullptr) const override;
+    void Prefetch(const node_vector& nodes, EPrefetchMode mode = PrefetchValues) const override;
+    void BeginReadBatch() const override;
+    void EndReadBatch() const override;
+    void SetRegisterCachePolicy(ERegisterCachePolicy policy) override;
+    ERegisterCachePolicy GetRegisterCachePolicy() const override { return m_policy; }
 
     // --- Loading ---
     void Reserve(size_t count);
@@ -78,6 +85,11 @@ public:
     void EnterEvaluation() const;
     void LeaveEvaluation() const { --m_evaluationDepth; }
     bool Deregister(NodeState& state, CNodeCallback* callback) const;
+    ERegisterCachePolicy Policy() const { return m_policy; }
+    // What the open read batch read, or null outside one.
+    BatchStore* Batch() const { return m_batchDepth > 0 ? &m_batch : nullptr; }
+    // The prefetch evaluating ahead, or null.
+    Prefetcher* Prefetching() const { return m_prefetcher; }
 
     // A fast hash of a text, eight bytes at a time (names, formula texts).
     static uint32_t HashOf(std::string_view name);
@@ -88,6 +100,11 @@ private:
     void CollectClosure(Node* origin, std::vector<Node*>& closure) const;
     void FireInside(const std::vector<Node*>& nodes) const;
     void DestroyRetiredCallbacks() const;
+    // Forgets what the open read batch read: after a change, it may no longer be the device's.
+    void DropBatch() const {
+        if (m_batchDepth > 0)
+            m_batch.Clear();
+    }
 
     std::string m_deviceName;
     std::unique_ptr<std::string> m_source;  // parsed in place: the document points into it
@@ -121,6 +138,10 @@ private:
     mutable uint32_t m_visitMark = 0;
     mutable std::vector<Node*> m_pendingOutside;
     mutable std::vector<CNodeCallback*> m_retired;
+    ERegisterCachePolicy m_policy = RegisterCacheOn;
+    mutable int m_batchDepth = 0;
+    mutable BatchStore m_batch;
+    mutable Prefetcher* m_prefetcher = nullptr;
 };
 
 inline NodeState& Node::State() const {

@@ -20,6 +20,13 @@ constexpr uint32_t kReadsAccess = 2;
 constexpr uint32_t kReadsLimit = 4;
 constexpr uint32_t kRoleBits = 3;
 
+// A node's caching flags, one bit per register cache policy that lets it keep its value (or its
+// access mode): under RegisterCacheOn what the description allows; under RegisterCacheOff, and
+// for all but registers under RegisterCacheCheck, only what is computed without the device.
+constexpr uint8_t kKeptWhenOn = Node::kKeptWhenOn;
+constexpr uint8_t kKeptWhenOff = Node::kKeptWhenOff;
+constexpr uint8_t kKeptAlways = kKeptWhenOn | kKeptWhenOff;
+
 struct DependentEdge {
     uint32_t target;
     uint32_t entry;
@@ -209,7 +216,7 @@ private:
         m_edges.reserve(size_t(count) * 4);
         m_valueChildren.resize(count);
         m_cachable.resize(count);
-        m_accessCachable.assign(count, 1);
+        m_accessCachable.assign(count, kKeptAlways);
         m_outOfOrder.assign(count, 0);
         std::vector<Node::Link> links;
         links.reserve(64);
@@ -240,7 +247,8 @@ private:
             for (const Node::Link& link : links)
                 values += AddLink(i, link);
             m_valueChildren[i] = values;
-            m_cachable[i] = node->OwnValueCachable();
+            m_cachable[i] =
+                node->OwnValueCachable() ? (node->OwnValueFromDevice() ? kKeptWhenOn : kKeptAlways) : 0;
             Node* port = nullptr;
             int64_t address = 0;
             if (node->ConstantLocation(port, address))
@@ -321,7 +329,8 @@ private:
     }
 
     // Value references must not form a cycle: evaluation would never end. Nodes are settled once
-    // all their value inputs are; a node's value is cachable when its own and all inputs are.
+    // all their value inputs are; a node's value is cachable (under a policy) when its own and all
+    // inputs are.
     void SettleValues() {
         const uint32_t count = m_count;
         const uint32_t* start = m_start.data();
@@ -336,13 +345,12 @@ private:
                 work[waiting++] = i;
         while (settled < waiting) {
             const uint32_t node = work[settled++];
-            const bool nodeCachable = cachable[node] != 0;
+            const uint8_t nodeCachable = cachable[node];
             for (uint32_t at = start[node]; at != start[node + 1]; ++at) {
                 if (!(entries[at] & kReadsValue))
                     continue;
                 const uint32_t reader = entries[at] >> kRoleBits;
-                if (!nodeCachable)
-                    cachable[reader] = 0;
+                cachable[reader] &= nodeCachable;
                 if (--valueChildren[reader] == 0)
                     work[waiting++] = reader;
             }
@@ -364,38 +372,43 @@ private:
         SpreadCleared(m_accessCachable.data(), kReadsAccess, kReadsValue | kReadsAccess, m_ownAccess);
     }
 
-    // Clears a caching flag in every node that reads, through entries of `first`, a value that
-    // may not be kept, and in the listed nodes whose own value may not be kept; then in every
-    // node that reads those through entries of `then`. References of these kinds can form
-    // loops, so the flag is spread node by node, each node once.
+    // Clears caching bits in every node that reads, through entries of `first`, a value that may
+    // not be kept under those policies, and in the listed nodes whose own value may not be; then
+    // in every node that reads those through entries of `then`. References of these kinds can
+    // form loops, so the bits are spread node by node, each bit of a node once.
     void SpreadCleared(uint8_t* flags, uint32_t first, uint32_t then, const std::vector<uint32_t>& listed) {
         const uint32_t count = m_count;
         const uint32_t* start = m_start.data();
         const uint32_t* entries = m_entries.data();
         const uint8_t* cachable = m_cachable.data();
+        // A node comes back at most once per bit: two entries each, the bits in the low ones.
+        m_work.resize(size_t(count) * 2);
         uint32_t* work = m_work.data();
         uint32_t pending = 0;
-        auto spreadTo = [&](uint32_t node) {
-            if (flags[node]) {
-                flags[node] = 0;
-                work[pending++] = node;
+        auto spreadTo = [&](uint32_t node, uint8_t bits) {
+            bits &= flags[node];
+            if (bits) {
+                flags[node] &= static_cast<uint8_t>(~bits);
+                work[pending++] = node << 2 | bits;
             }
         };
         for (uint32_t node = 0; node < count; ++node) {
-            if (cachable[node])
+            const uint8_t cleared = static_cast<uint8_t>(~cachable[node] & kKeptAlways);
+            if (!cleared)
                 continue;
             for (uint32_t at = start[node]; at != start[node + 1]; ++at)
                 if (entries[at] & first)
-                    spreadTo(entries[at] >> kRoleBits);
+                    spreadTo(entries[at] >> kRoleBits, cleared);
         }
         for (uint32_t node : listed)
-            if (!cachable[node])
-                spreadTo(node);
+            spreadTo(node, static_cast<uint8_t>(~cachable[node] & kKeptAlways));
         while (pending) {
-            const uint32_t node = work[--pending];
+            const uint32_t item = work[--pending];
+            const uint32_t node = item >> 2;
+            const uint8_t bits = static_cast<uint8_t>(item & kKeptAlways);
             for (uint32_t at = start[node]; at != start[node + 1]; ++at)
                 if (entries[at] & then)
-                    spreadTo(entries[at] >> kRoleBits);
+                    spreadTo(entries[at] >> kRoleBits, bits);
         }
     }
 
@@ -425,8 +438,7 @@ private:
             for (; selector < m_selecting.size() && m_selecting[selector].first == i; ++selector)
                 m_graph.selecting[selector] = m_nodes[m_selecting[selector].second].get();
             Node* node = m_nodes[i].get();
-            node->SetCachable(m_cachable[i] != 0);
-            node->SetAccessCachable(m_accessCachable[i] != 0);
+            node->SetCaching(m_cachable[i], m_accessCachable[i]);
             node->SetDependencies(
                 NodeSpan{firstDependent, dependent},
                 NodeSpan{m_graph.selecting.data() + firstSelector, m_graph.selecting.data() + selector});

@@ -31,6 +31,7 @@ public:
     void Prepare(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
     void AddEntry(EnumEntryNode* entry) { m_entries.push_back(entry); }
+    const std::vector<EnumEntryNode*>& Entries() const { return m_entries; }
     Property PropertyOf(const pugi::xml_node& element) const override;
 
 protected:

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/NodeMap.h"
 #include "engine/load/FormulaTemplate.h"
 #include "engine/load/Linker.h"
+#include "engine/reads/Prefetcher.h"
 
 namespace GenApi {
 namespace Impl {
@@ -17,23 +19,44 @@ using Identifier = FormulaTemplate::Identifier;
 using Member = FormulaTemplate::Member;
 using Special = FormulaTemplate::Special;
 
-// Feeds a formula with the values of its variables at evaluation time.
+// What a prefetch learns of one formula's evaluation: whether a variable was put off (and given
+// as 0 meanwhile), or given up.
+struct Speculation {
+    Prefetcher* prefetcher = nullptr;
+    bool deferred = false;
+    bool abandoned = false;
+    ~Speculation() {
+        if (deferred)
+            prefetcher->EndSpeculation();
+    }
+    // Raises the deferral of the whole formula once it is evaluated as far as it goes.
+    void Raise() const {
+        if (deferred)
+            throw Prefetcher::Deferral{abandoned};
+    }
+};
+
+// Feeds a formula with the values of its variables at evaluation time. While a prefetch evaluates,
+// a variable whose register is put off reads as 0 and the formula goes on, so that the registers
+// of the variables after it are read in the same round (P1||P2||...||P9 over registers that read
+// 0 takes one round, not nine); its value is then thrown away.
 class VariableReader : public FormulaVariables {
 public:
     VariableReader(const FormulaContext& context, uint32_t first, bool ignoreCache,
-                   FormulaContext::Operand to, FormulaContext::Operand from)
+                   FormulaContext::Operand to, FormulaContext::Operand from, Speculation& speculation)
         : m_context(context),
           m_variables(context.variables.data() + first),
           m_ignoreCache(ignoreCache),
           m_to(to),
-          m_from(from) {}
+          m_from(from),
+          m_speculation(speculation) {}
 
     int64_t GetInt(int slot) override {
         const Variable& variable = m_variables[slot];
         switch (variable.kind) {
             case Variable::Value: {
                 DepthGuard guard(variable.node);
-                return variable.node->InternalGetInt(false, m_ignoreCache);
+                return Read<int64_t>([&] { return variable.node->InternalGetInt(false, m_ignoreCache); });
             }
             case Variable::Min:
                 return variable.node->InternalGetIntMin();
@@ -47,7 +70,7 @@ public:
             case Variable::Expression: {
                 DepthGuard guard(m_context.owner);
                 const BoundFormula& inner = m_context.expressions[static_cast<size_t>(variable.expression)];
-                VariableReader reader(m_context, inner.first, m_ignoreCache, m_to, m_from);
+                VariableReader reader(m_context, inner.first, m_ignoreCache, m_to, m_from, m_speculation);
                 return inner.formula.EvaluateInt(reader);
             }
             case Variable::To:
@@ -63,7 +86,7 @@ public:
         switch (variable.kind) {
             case Variable::Value: {
                 DepthGuard guard(variable.node);
-                return variable.node->InternalGetFloat(false, m_ignoreCache);
+                return Read<double>([&] { return variable.node->InternalGetFloat(false, m_ignoreCache); });
             }
             case Variable::Min:
                 return variable.node->InternalGetFloatMin();
@@ -77,7 +100,7 @@ public:
             case Variable::Expression: {
                 DepthGuard guard(m_context.owner);
                 const BoundFormula& inner = m_context.expressions[static_cast<size_t>(variable.expression)];
-                VariableReader reader(m_context, inner.first, m_ignoreCache, m_to, m_from);
+                VariableReader reader(m_context, inner.first, m_ignoreCache, m_to, m_from, m_speculation);
                 return inner.formula.EvaluateFloat(reader);
             }
             case Variable::To:
@@ -89,10 +112,28 @@ public:
     }
 
 private:
+    template <class T, class Value>
+    T Read(Value value) {
+        if (!m_speculation.prefetcher)
+            return value();
+        try {
+            return value();
+        } catch (const Prefetcher::Deferral& deferral) {
+            // What was read on speculation is given up without the formula: it may not be needed.
+            if (!m_speculation.deferred) {
+                m_speculation.abandoned = deferral.abandon;
+                m_speculation.prefetcher->BeginSpeculation();
+            }
+            m_speculation.deferred = true;
+            return T{};
+        }
+    }
+
     const FormulaContext& m_context;
     const Variable* m_variables;
     bool m_ignoreCache;
     FormulaContext::Operand m_to, m_from;
+    Speculation& m_speculation;
 };
 
 // Names are compared by their first eight bytes before the rest.
@@ -378,20 +419,28 @@ EAccessMode FormulaContext::InputAccess(const BoundFormula& formula) const {
 
 int64_t FormulaContext::EvaluateInt(const BoundFormula& formula, bool ignoreCache, Operand to,
                                     Operand from) const {
-    VariableReader reader(*this, formula.first, ignoreCache, to, from);
+    Speculation speculation{owner ? owner->Map().Prefetching() : nullptr};
+    VariableReader reader(*this, formula.first, ignoreCache, to, from, speculation);
     try {
-        return formula.formula.EvaluateInt(reader);
+        const int64_t value = formula.formula.EvaluateInt(reader);
+        speculation.Raise();
+        return value;
     } catch (const GenICam::GenericException& error) {
+        speculation.Raise();  // a failure of values read as 0 meanwhile is no failure
         Rethrow(owner, error);
     }
 }
 
 double FormulaContext::EvaluateFloat(const BoundFormula& formula, bool ignoreCache, Operand to,
                                      Operand from) const {
-    VariableReader reader(*this, formula.first, ignoreCache, to, from);
+    Speculation speculation{owner ? owner->Map().Prefetching() : nullptr};
+    VariableReader reader(*this, formula.first, ignoreCache, to, from, speculation);
     try {
-        return formula.formula.EvaluateFloat(reader);
+        const double value = formula.formula.EvaluateFloat(reader);
+        speculation.Raise();
+        return value;
     } catch (const GenICam::GenericException& error) {
+        speculation.Raise();
         Rethrow(owner, error);
     }
 }

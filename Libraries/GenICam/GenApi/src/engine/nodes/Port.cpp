@@ -63,6 +63,12 @@ void PortNode::InternalWrite(const void* buffer, int64_t address, int64_t length
     CallPort(*this, "Write", [&] { m_port->Write(buffer, address, length); });
 }
 
+void PortNode::InternalReadStacked(PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled) {
+    if (!m_stacked)
+        Fail<GenICam::AccessException>("ReadStacked", "Port has no stacked reads");
+    CallPort(*this, "ReadStacked", [&] { m_stacked->ReadStacked(entries, count, filled); });
+}
+
 void PortNode::Read(void* buffer, int64_t address, int64_t length) {
     Scope scope(this);
     InternalRead(buffer, address, length);

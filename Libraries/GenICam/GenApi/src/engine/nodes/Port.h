@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GenApi/IPort.h"
+#include "GenApi/IPortStacked.h"
 #include "engine/Node.h"
 
 namespace GenApi {
@@ -19,10 +20,17 @@ public:
 
     void InternalRead(void* buffer, int64_t address, int64_t length);
     void InternalWrite(const void* buffer, int64_t address, int64_t length);
-    void SetPort(IPort* port) { m_port = port; }
+    // The connected port's stacked read; only for ports that have one (Stacked).
+    void InternalReadStacked(PORT_REGISTER_STACK_ENTRY* entries, size_t count, bool* filled);
+    bool Stacked() const { return m_stacked != nullptr; }
+    void SetPort(IPort* port) {
+        m_port = port;
+        m_stacked = dynamic_cast<IPortStacked*>(port);
+    }
 
 private:
     IPort* m_port = nullptr;
+    IPortStacked* m_stacked = nullptr;
 };
 
 }  // namespace Impl

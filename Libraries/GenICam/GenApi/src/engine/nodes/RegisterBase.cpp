@@ -1,10 +1,13 @@
 #include "engine/nodes/RegisterBase.h"
 
 #include <cstring>
+#include <string>
 
+#include "QoUtilsLib/Logger.h"
 #include "engine/load/Linker.h"
 #include "engine/NodeMap.h"
 #include "engine/nodes/Port.h"
+#include "engine/reads/Prefetcher.h"
 
 namespace GenApi {
 namespace Impl {
@@ -21,6 +24,17 @@ EAccessMode CombineWithPort(EAccessMode own, EAccessMode port) {
     bool read = IsReadable(own) && IsReadable(port);
     bool write = IsWritable(own) && IsWritable(port);
     return read && write ? RW : read ? RO : write ? WO : NA;
+}
+
+// Up to 16 bytes in hexadecimal, in device order, for a log line.
+std::string HexBytes(const uint8_t* bytes, size_t length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "0x";
+    for (size_t i = 0; i < length && i < 16; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return length > 16 ? text + "..." : text;
 }
 }  // namespace
 
@@ -176,19 +190,60 @@ int64_t RegisterBase::InternalLength() const {
 
 const std::vector<uint8_t>& RegisterBase::ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch) {
     NodeState& state = State();
-    if (!ignoreCache && m_cachable && state.valueValid)
+    // Checking the cache means reading the device anyway, to compare.
+    const bool checking = m_map.Policy() == RegisterCacheCheck;
+    if (!ignoreCache && m_cachable && state.valueValid && !checking)
         return state.bytes;
     const int64_t length = InternalLength();
-    const int64_t address = TransferAddress(length, "Read");
-    state.valueValid = false;
+    const RegisterRange range{m_port, TransferAddress(length, "Read"), length};
+    Prefetcher* prefetcher = m_map.Prefetching();
     if (length > kMaxCachedLength) {
+        if (prefetcher)
+            prefetcher->Defer(range);
+        state.valueValid = false;
         std::vector<uint8_t>().swap(state.bytes);
         scratch.assign(static_cast<size_t>(length), 0);
-        m_port->InternalRead(scratch.data(), address, length);
+        m_port->InternalRead(scratch.data(), range.address, length);
         return scratch;
     }
+    BatchStore* batch = m_map.Batch();
+    if (batch && !ignoreCache) {
+        if (const std::vector<uint8_t>* kept = batch->Find(range))
+            return TakeValue(kept->data(), range, checking);
+    }
+    if (prefetcher)
+        prefetcher->Defer(range);
+    if (checking) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
+        m_port->InternalRead(bytes.data(), range.address, length);
+        if (batch)
+            batch->Put(range, bytes.data());
+        return TakeValue(bytes.data(), range, true);
+    }
+    state.valueValid = false;
     state.bytes.assign(static_cast<size_t>(length), 0);
-    m_port->InternalRead(state.bytes.data(), address, length);
+    m_port->InternalRead(state.bytes.data(), range.address, length);
+    state.valueValid = m_cachable;
+    if (batch)
+        batch->Put(range, state.bytes.data());
+    return state.bytes;
+}
+
+const std::vector<uint8_t>& RegisterBase::TakeValue(const uint8_t* bytes, const RegisterRange& range,
+                                                    bool checking) {
+    NodeState& state = State();
+    const size_t length = static_cast<size_t>(range.length);
+    if (checking && m_cachable && state.valueValid &&
+        (state.bytes.size() != length || std::memcmp(state.bytes.data(), bytes, length) != 0)) {
+        static const QoUtilsLib::Logger logger("GenApi");
+        if (logger.IsPriorityEnabled(QoUtilsLib::LOG_WARNING))
+            logger.Log(QoUtilsLib::LOG_WARNING, "Libraries/GenICam/GenApi/RegisterBase", __LINE__,
+                       "GenApi::RegisterBase::ReadRegister",
+                       "Register cache check: '%s' kept %s, the device has %s at 0x%llx", m_name,
+                       HexBytes(state.bytes.data(), state.bytes.size()).c_str(),
+                       HexBytes(bytes, length).c_str(), static_cast<unsigned long long>(range.address));
+    }
+    state.bytes.assign(bytes, bytes + length);
     state.valueValid = m_cachable;
     return state.bytes;
 }
@@ -255,9 +310,27 @@ void RegisterBase::Get(uint8_t* buffer, int64_t length, bool, bool ignoreCache) 
         Fail<GenICam::OutOfRangeException>(
             "Get", FormatText("Length %lld does not fit the register's %lld bytes",
                               static_cast<long long>(length), static_cast<long long>(own)));
+    // The first bytes of a register whose value is not at hand are read alone: a table or a
+    // file's buffer need not come whole for them.
+    if (length < own && !ValueAtHand(ignoreCache)) {
+        m_port->InternalRead(buffer, TransferAddress(own, "Get"), length);
+        return;
+    }
     std::vector<uint8_t> scratch;
     const std::vector<uint8_t>& bytes = ReadRegister(ignoreCache, scratch);
     std::memcpy(buffer, bytes.data(), static_cast<size_t>(length));
+}
+
+bool RegisterBase::ValueAtHand(bool ignoreCache) {
+    if (ignoreCache)
+        return false;
+    if (m_cachable && State().valueValid && m_map.Policy() != RegisterCacheCheck)
+        return true;
+    const BatchStore* batch = m_map.Batch();
+    if (!batch)
+        return false;
+    const int64_t length = InternalLength();
+    return batch->Find(RegisterRange{m_port, TransferAddress(length, "Get"), length}) != nullptr;
 }
 
 int64_t RegisterBase::GetLength() {

@@ -6,6 +6,7 @@
 #include "GenApi/IRegister.h"
 #include "engine/Node.h"
 #include "engine/load/Elements.h"
+#include "engine/reads/BatchStore.h"
 
 namespace GenApi {
 namespace Impl {
@@ -24,6 +25,7 @@ public:
     ECachingMode GetCachingMode() const override { return m_cachingMode; }
     EAccessMode BaseAccessMode() const override;
     bool OwnValueCachable() const override { return m_cachingMode != NoCache; }
+    bool OwnValueFromDevice() const override { return true; }
     bool ReadElement(const pugi::xml_node& element, Linker& linker) override;
     void FinishLink(Linker& linker) override;
     void CollectLinks(std::vector<Link>& links) const override;
@@ -40,6 +42,11 @@ public:
     // keep are read into scratch.
     const std::vector<uint8_t>& ReadRegister(bool ignoreCache, std::vector<uint8_t>& scratch);
     void WriteRegister(const uint8_t* data, int64_t length);
+    // Whether ReadRegister would give the value without a read of the device.
+    bool ValueAtHand(bool ignoreCache);
+    // Takes bytes read from the device as the value; under RegisterCacheCheck, a kept value that
+    // differs is logged.
+    const std::vector<uint8_t>& TakeValue(const uint8_t* bytes, const RegisterRange& range, bool checking);
     // The port and the constant address, for registers that overlap; false when computed.
     bool ConstantLocation(Node*& port, int64_t& address) const override;
     void ShareWrites(const std::shared_ptr<std::vector<uint8_t>>& shadow) override { m_shadow = shadow; }
