@@ -8,7 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LX_BUILD_DIR:-$root/build-test}"
 jobs="${LX_JOBS:-$(nproc)}"
 
-bash "$root/scripts/setup.sh"
+# The browser page's tests drive Debian's headless Chromium with Selenium (under pytest).
+bash "$root/scripts/setup.sh" chromium chromium-driver python3-selenium
 cmake -S "$root" -B "$build" -DLX_BUILD_TESTS=ON "$@"
 cmake --build "$build" -j"$jobs"
 # --no-tests=error: a build that registered no tests is a failure, not a pass.

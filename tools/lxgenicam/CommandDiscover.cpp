@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "JsonOutput.h"
 #include "LxGev.h"
 
 namespace LxTool {
@@ -47,7 +48,20 @@ int RunDiscover(Session&, const std::vector<std::string>& args) {
         result = LxGevDiscovery::Discover(devices, timeout);
     }
     if (!result.IsOK())
-        return Failure(result.GetDescription().str());
+        return Failure(result);
+    if (JsonOutput()) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const LxGevDeviceInfo& device : devices) {
+            list.push_back({{"address", device.address.str()},
+                            {"mac_address", device.macAddress.str()},
+                            {"vendor_name", device.vendorName.str()},
+                            {"model_name", device.modelName.str()},
+                            {"serial_number", device.serialNumber.str()},
+                            {"user_defined_name", device.userDefinedName.str()}});
+        }
+        PrintJson(JsonText(list));
+        return 0;
+    }
     std::vector<std::vector<std::string>> rows{{"ADDRESS", "MAC", "VENDOR", "MODEL", "SERIAL", "USER NAME"}};
     for (const LxGevDeviceInfo& device : devices) {
         rows.push_back({device.address.str(), device.macAddress.str(), device.vendorName.str(),

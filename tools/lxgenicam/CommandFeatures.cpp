@@ -4,6 +4,8 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "FeatureWalk.h"
+#include "JsonOutput.h"
 
 namespace LxTool {
 namespace {
@@ -18,7 +20,28 @@ LxGenParameter* Find(LxDevice& device, const std::string& name) {
 int Report(const std::string& name, const LxResult& result) {
     if (result.IsOK())
         return 0;
-    return Failure(name + ": " + result.GetDescription().str());
+    return Failure(result, name + ": ");
+}
+
+// The features as the JSON array of their objects; fails at the first that is unknown or whose
+// value cannot be read.
+int PrintFeaturesJson(LxDevice& device, const std::vector<std::string>& names) {
+    std::vector<LxFeatureInfo> features(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        device.TakeTransferError();
+        const LxResult result =
+            LxFeatureInfo::Describe(*device.GetParameters(), LxString(names[i].c_str()), features[i]);
+        if (!result.IsOK())
+            return Failure(result);
+        if (!features[i].value.error.IsEmpty()) {
+            const LxResult transfer = device.TakeTransferError();
+            return Failure(transfer.IsOK() ? LxResult(LxResultCode::GENAPI_EXCEPTION, features[i].value.error)
+                                           : transfer,
+                           names[i] + ": ");
+        }
+    }
+    PrintJson(FeatureListJson(features));
+    return 0;
 }
 
 }  // namespace
@@ -37,6 +60,8 @@ int RunGet(Session& session, const std::vector<std::string>& args) {
             names.Add(LxString(name.c_str()));
         device->GetParameters()->Prefetch(names);
     }
+    if (JsonOutput())
+        return PrintFeaturesJson(*device, args);
     int status = 0;
     for (const std::string& name : args) {
         LxGenParameter* parameter = Find(*device, name);

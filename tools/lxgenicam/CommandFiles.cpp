@@ -10,6 +10,7 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "JsonOutput.h"
 
 namespace LxTool {
 namespace {
@@ -58,17 +59,16 @@ int RunFiles(Session& session, const std::vector<std::string>& args) {
     LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
-    LxGenParameterArray* array = device->GetParameters();
-    if (!LxGenFile::IsSupported(array))
-        return Failure("the device has no file access");
-    LxStringList files;
-    LxGenFile::GetFiles(array, files);
-    for (uint32_t i = 0; i < files.GetSize(); ++i) {
-        const LxString& name = files[i];
-        const bool readable = LxGenFile::IsReadable(array, name);
-        const bool writable = LxGenFile::IsWritable(array, name);
-        std::cout << name.str() << "  " << (readable ? 'r' : '-') << (writable ? 'w' : '-') << '\n';
+    std::vector<DeviceFileEntry> files;
+    const LxResult listed = ListDeviceFiles(device->GetParameters(), files);
+    if (!listed.IsOK())
+        return Failure(listed);
+    if (JsonOutput()) {
+        PrintJson(FileListJson(files));
+        return 0;
     }
+    for (const DeviceFileEntry& file : files)
+        std::cout << file.name << "  " << (file.readable ? 'r' : '-') << (file.writable ? 'w' : '-') << '\n';
     return 0;
 }
 

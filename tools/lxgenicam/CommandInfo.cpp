@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "JsonOutput.h"
 
 namespace LxTool {
 namespace {
@@ -98,6 +99,15 @@ int RunInfo(Session& session, const std::vector<std::string>& args) {
     LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
+    if (JsonOutput()) {
+        LxFeatureInfo info;
+        const LxResult described =
+            LxFeatureInfo::Describe(*device->GetParameters(), LxString(args[0].c_str()), info);
+        if (!described.IsOK())
+            return Failure(described);
+        PrintJson(info.ToJson().str());
+        return 0;
+    }
     LxGenParameter* parameter = device->GetParameters()->Get(LxString(args[0].c_str()));
     if (!parameter)
         return Failure("no feature named " + args[0]);

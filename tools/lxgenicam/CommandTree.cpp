@@ -7,7 +7,8 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
-#include "QoUtilsLib/String.h"
+#include "FeatureWalk.h"
+#include "JsonOutput.h"
 
 namespace LxTool {
 namespace {
@@ -21,23 +22,6 @@ struct Row {
     std::string value;
     LxGenParameter* parameter = nullptr;  // of a feature, whose access and value Read fills in
 };
-
-bool ParseVisibility(const std::string& given, GenApi::EVisibility& level) {
-    const std::string text = QoUtilsLib::String::ToLower(given);
-    static const std::pair<const char*, GenApi::EVisibility> kLevels[] = {
-        {"beginner", GenApi::Beginner},
-        {"expert", GenApi::Expert},
-        {"guru", GenApi::Guru},
-        {"invisible", GenApi::Invisible},
-    };
-    for (const auto& entry : kLevels) {
-        if (text == entry.first) {
-            level = entry.second;
-            return true;
-        }
-    }
-    return false;
-}
 
 class TreeWriter {
 public:
@@ -185,6 +169,24 @@ private:
     std::string m_firstFailure;
 };
 
+// The tree as the JSON array of its features; fails, as the text does, when the device could not
+// give a value.
+int PrintTreeJson(LxDevice& device, GenApi::EVisibility level) {
+    device.TakeTransferError();
+    std::vector<LxFeatureInfo> features;
+    WalkFilter filter;
+    filter.level = level;
+    DescribeFeatures(*device.GetParameters(), filter, features);
+    const LxResult transfer = device.TakeTransferError();
+    if (!transfer.IsOK())
+        return Failure(transfer, "values could not be read from the device; the last: ");
+    const LxResult usable = device.CheckUsable();
+    if (!usable.IsOK())
+        return Failure(usable);
+    PrintJson(FeatureListJson(features));
+    return 0;
+}
+
 }  // namespace
 
 int RunTree(Session& session, const std::vector<std::string>& args) {
@@ -200,6 +202,8 @@ int RunTree(Session& session, const std::vector<std::string>& args) {
     LxDevice* device = session.OpenDevice();
     if (!device)
         return 1;
+    if (JsonOutput())
+        return PrintTreeJson(*device, level);
     GenApi::INode* root = device->GetNodeMap()->GetNode("Root");
     if (!root)
         return Failure("the description has no Root category");

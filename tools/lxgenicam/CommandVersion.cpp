@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "JsonOutput.h"
 #include "LxGenICam.h"
 
 namespace LxTool {
@@ -67,12 +68,22 @@ std::vector<LoadedLibrary> FindProjectLibraries() {
 int RunVersion(Session&, const std::vector<std::string>& args) {
     if (!args.empty())
         return UsageError("version", "unexpected argument '" + args[0] + "'");
-    std::cout << "lxgenicam " << LXGENICAM_VERSION_TEXT << '\n';
     const std::string libraryVersion = LxGenICamVersion();
+    const std::vector<LoadedLibrary> libraries = FindProjectLibraries();
+    if (JsonOutput()) {
+        nlohmann::ordered_json json = {{"tool", LXGENICAM_VERSION_TEXT},
+                                       {"library", libraryVersion},
+                                       {"libraries", nlohmann::ordered_json::array()}};
+        for (const LoadedLibrary& library : libraries)
+            json["libraries"].push_back(
+                {{"name", library.name}, {"version", library.version}, {"path", library.path}});
+        PrintJson(JsonText(json));
+        return 0;
+    }
+    std::cout << "lxgenicam " << LXGENICAM_VERSION_TEXT << '\n';
     if (libraryVersion != LXGENICAM_VERSION_TEXT)
         std::cout << "warning: the loaded LxGenICam64 reports version " << libraryVersion << '\n';
 
-    const std::vector<LoadedLibrary> libraries = FindProjectLibraries();
     size_t nameWidth = 0, versionWidth = 0;
     for (const LoadedLibrary& library : libraries) {
         nameWidth = std::max(nameWidth, library.name.size());

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "LxResult.h"
+
 // The subcommands of the lxgenicam tool. A command gets the arguments after its name and returns
 // the process exit code: 0 success, 1 a failed operation, 2 wrong use (see UsageError).
 namespace LxTool {
@@ -27,8 +29,10 @@ const Command* FindCommand(const std::string& name);
 
 // Prints "lxgenicam <name>: <message>" and the command's usage to standard error; returns 2.
 int UsageError(const char* name, const std::string& message);
-// Prints "lxgenicam: <message>" to standard error; returns 1.
+// Prints "lxgenicam: <message>" to standard error; returns 1. The failure is noted for --json:
+// with the result's code, or GENERIC_ERROR.
 int Failure(const std::string& message);
+int Failure(const LxResult& result, const std::string& prefix = "");
 
 // The commands, each family in its own Command<Family>.cpp.
 int RunVersion(Session& session, const std::vector<std::string>& args);
@@ -45,5 +49,7 @@ int RunDiscover(Session& session, const std::vector<std::string>& args);
 int RunDemo(Session& session, const std::vector<std::string>& args);
 int RunFiles(Session& session, const std::vector<std::string>& args);
 int RunFile(Session& session, const std::vector<std::string>& args);
+int RunServe(Session& session, const std::vector<std::string>& args);
+int RunCompletion(Session& session, const std::vector<std::string>& args);
 
 }  // namespace LxTool

@@ -1,6 +1,6 @@
 #include "DeviceSession.h"
 
-#include <iostream>
+#include "Commands.h"
 
 namespace LxTool {
 
@@ -21,14 +21,14 @@ LxDevice* Session::OpenDevice() {
         const LxResult usable = m_device->CheckUsable();
         if (usable.IsOK())
             return m_device.get();
-        std::cerr << "lxgenicam: " << usable.GetDescription().str() << '\n';
+        Failure(usable);
         return nullptr;
     }
     m_tried = true;
     auto device = std::make_unique<LxDevice>();
     const LxResult result = device->Open(SourceOf(m_options));
     if (!result.IsOK()) {
-        std::cerr << "lxgenicam: " << result.GetDescription().str() << '\n';
+        Failure(result);
         return nullptr;
     }
     m_device = std::move(device);

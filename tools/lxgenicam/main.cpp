@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
+#include "JsonOutput.h"
 #include "QoUtilsLib/Logger.h"
 
 namespace LxTool {
@@ -49,6 +50,16 @@ const std::vector<Command>& Commands() {
          RunScript},
         {"demo", "", "show the built-in software camera: the device used when no device option is given", "",
          RunDemo},
+        {"serve", "[--port N] [--bind ADDRESS]", "serve the device's features to a web browser",
+         "  --port N          the port to listen on (8080 by default; 0 takes a free one)\n"
+         "  --bind ADDRESS    the address to listen on (127.0.0.1 by default: this machine only)\n"
+         "  The first line on standard output is the address to open. Ctrl-C stops the server.\n",
+         RunServe},
+        {"completion", "bash", "print the bash completion script (source it from ~/.bashrc)",
+         "  Add to ~/.bashrc:  source <(lxgenicam completion bash)\n"
+         "  The script asks the tool, with the device options of the line being completed:\n"
+         "  completion names [--kind KIND...], completion entries FEATURE, completion files.\n",
+         RunCompletion},
         {"version", "", "print the version of the tool and of the project libraries it loaded", "",
          RunVersion},
     };
@@ -74,7 +85,11 @@ const char kGlobalOptions[] =
     "  --serial PATH[:BAUD]\n"
     "                   a Camera Link camera on a serial port (raw, 8N1; 9600 baud without BAUD),\n"
     "                   with the first description it lists\n"
-    "Without one, the commands use the built-in software camera (see 'demo').\n";
+    "Without one, the commands use the built-in software camera (see 'demo').\n"
+    "\n"
+    "Output option, given before the command:\n"
+    "  --json           tree, get, info, files, discover and version print one JSON document,\n"
+    "                   and a failure {\"error\": ..., \"code_name\": ...}\n";
 
 void PrintCommandUsage(std::ostream& out, const Command& command) {
     out << "usage: lxgenicam [device options] " << command.name;
@@ -105,6 +120,7 @@ bool IsHelpOption(const std::string& arg) {
 }
 
 int WrongUse(const std::string& message) {
+    NoteFailure(LxResult(LxResultCode::INVALID_PARAMETER, LxString(message.c_str())));
     std::cerr << "lxgenicam: " << message << "\n\n";
     PrintUsage(std::cerr);
     return 2;
@@ -121,6 +137,11 @@ int Dispatch(const std::vector<std::string>& args) {
                              : option == "--serial" ? &options.serial
                                                     : nullptr;
         if (option == "--version") {
+            ++next;
+            continue;
+        }
+        if (option == "--json") {
+            SetJsonOutput(true);
             ++next;
             continue;
         }
@@ -166,6 +187,7 @@ int Dispatch(const std::vector<std::string>& args) {
 }  // namespace
 
 int UsageError(const char* name, const std::string& message) {
+    NoteFailure(LxResult(LxResultCode::INVALID_PARAMETER, LxString(message.c_str())));
     std::cerr << "lxgenicam " << name << ": " << message << '\n';
     if (const Command* command = FindCommand(name))
         PrintCommandUsage(std::cerr, *command);
@@ -173,6 +195,12 @@ int UsageError(const char* name, const std::string& message) {
 }
 
 int Failure(const std::string& message) {
+    return Failure(LxResult(LxResultCode::GENERIC_ERROR, LxString(message.c_str())));
+}
+
+int Failure(const LxResult& result, const std::string& prefix) {
+    const std::string message = prefix + result.GetDescription().str();
+    NoteFailure(LxResult(result.GetCode(), result.GetSecondCode(), LxString(message.c_str())));
     std::cerr << "lxgenicam: " << message << '\n';
     return 1;
 }
@@ -184,9 +212,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("LXGENICAM_LOG_LEVEL"))
         QoUtilsLib::Logger::SetThreshold(QoUtilsLib::LOG_ERROR + 1);
     try {
-        return LxTool::Dispatch(std::vector<std::string>(argv + 1, argv + argc));
+        return LxTool::FinishJson(LxTool::Dispatch(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::exception& error) {
-        std::cerr << "lxgenicam: " << error.what() << '\n';
-        return 1;
+        return LxTool::FinishJson(LxTool::Failure(error.what()));
     }
 }

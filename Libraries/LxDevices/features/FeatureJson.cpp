@@ -92,6 +92,8 @@ LxString LxFeatureInfo::ToJson() const {
                 symbols.push_back(entry.name.str());
         json["entries"] = symbols;
     }
+    if (done.IsPresent())
+        json["done"] = done.boolean;
     json["display_name"] = displayName.str();
     json["tooltip"] = toolTip.str();
     json["description"] = description.str();

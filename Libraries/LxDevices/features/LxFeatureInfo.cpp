@@ -207,6 +207,10 @@ void AddKindAttributes(LxFeatureInfo& info, LxGenParameter& parameter, bool read
             info.value.error = result.IsOK() ? LxString() : result.GetDescription();
         }
         info.length = ReadNumber<int64_t>([&](int64_t& v) { return text->GetMaxLength(v); });
+    } else if (auto* command = dynamic_cast<LxGenCommand*>(&parameter)) {
+        const LxResult result = command->IsDone(info.done.boolean);
+        info.done.kind = result.IsOK() ? LxFeatureValue::Boolean : LxFeatureValue::None;
+        info.done.error = result.IsOK() ? LxString() : result.GetDescription();
     } else if (auto* bytes = dynamic_cast<LxGenRegister*>(&parameter)) {
         info.length = ReadNumber<int64_t>([&](int64_t& v) { return bytes->GetLength(v); });
         if (readable && info.length.IsPresent()) {

@@ -52,6 +52,9 @@ struct LX_EXPORT LxFeatureInfo {
     LxFeatureValue min, max, inc;
     // The most characters of a string, the bytes of a register.
     LxFeatureValue length;
+    // Commands: whether the last execution has finished, as a boolean; error says why the device
+    // could not tell. None for the other kinds.
+    LxFeatureValue done;
     LxString unit;
     // "Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress";
     // "" when the feature gives none.
@@ -91,8 +94,9 @@ struct LX_EXPORT LxFeatureInfo {
 
     // The JSON object of the feature: keys name, kind, access, value (absent when not read,
     // with error when the read failed), min, max, inc, unit, representation, length, entries
-    // (the symbols available now), display_name, tooltip, description, visibility, name_space,
-    // category, selected_by, selects, features (categories), polling_time, not_writable_because.
+    // (the symbols available now), done (commands), display_name, tooltip, description,
+    // visibility, name_space, category, selected_by, selects, features (categories), polling_time,
+    // not_writable_because.
     // Keys that do not apply to the kind are left out. Registers are lowercase hexadecimal text;
     // floats have every digit (they read back to the same double), and those that are not finite
     // are the strings "inf", "-inf" and "nan".
