@@ -146,6 +146,12 @@ public:
         m_protected[address] = status;
     }
 
+    // The largest READMEM the device takes; the standard's 536 bytes unless told.
+    void SetMemoryBlockLimit(size_t bytes) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_memoryBlockLimit = bytes;
+    }
+
     std::vector<Command> Received() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
@@ -221,7 +227,7 @@ private:
                     return AckBytes(0x8002, 0x0085, id);
                 const uint32_t address = Get32(p);
                 const uint16_t count = Get16(p + 6);
-                if (count == 0 || count % 4 || count > 536)
+                if (count == 0 || count % 4 || count > m_memoryBlockLimit)
                     return AckBytes(0x8002, 0x0085, id);
                 if (address % 4 || !Inside(address, count))
                     return AckBytes(address % 4 ? 0x8005 : 0x8003, 0x0085, id);
@@ -305,6 +311,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_memory;
     std::map<uint32_t, uint16_t> m_protected;
+    size_t m_memoryBlockLimit = 536;
     uint16_t m_controller = 0;  // source port of the application in control, 0 for none
     std::vector<Command> m_received;
     Script m_script;

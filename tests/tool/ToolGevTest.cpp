@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
@@ -14,8 +15,19 @@
 
 namespace {
 
+// A camera that is gone is given up after 1.5 s per command instead of the tool's 10 s: the tools
+// run by the tests take it from the environment.
+void ShortenRequestTime() {
+    ::setenv("LXGENICAM_GEV_REQUEST_TIMEOUT_MS", "1500", 1);
+}
+
 class ToolGevTest : public GevTest::WithFakeCamera {
 protected:
+    void SetUp() override {
+        ShortenRequestTime();
+        GevTest::WithFakeCamera::SetUp();
+    }
+
     // Gives the camera a shorter heartbeat time-out, which the tools keep to from then on: what
     // takes it, a stop or a restart, is quick to have.
     void ShortenHeartbeat(uint32_t milliseconds = kHeartbeatMs) {
@@ -180,6 +192,7 @@ TEST_F(ToolGevTest, ControlOfAKilledToolIsTakenOver) {
 
 // Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.
 TEST(ToolGevAddressTest, NoCameraAtTheAddress) {
+    ShortenRequestTime();
     GevTest::FakeCamera emptyPlace;
     std::string why;
     if (!emptyPlace.Reserve(why))

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "LxExport.h"
 #include "LxFrame.h"
 #include "LxGevStream.h"
 #include "LxResult.h"
@@ -15,7 +16,7 @@ class AcquisitionImpl;
 }
 
 // How an acquisition receives frames.
-struct LxAcquisitionOptions {
+struct LX_EXPORT LxAcquisitionOptions {
     // Frames in the pool: being received, queued and held by the application.
     uint32_t bufferCount = 8;
     // Bytes per frame; 0 takes the device's PayloadSize.
@@ -27,7 +28,7 @@ struct LxAcquisitionOptions {
 
 // What an acquisition counted since it was last started (after Close, until the next Open).
 // Counts of packets are 0 for transports that do not tell them.
-struct LxAcquisitionStatistics {
+struct LX_EXPORT LxAcquisitionStatistics {
     uint64_t framesComplete = 0;
     uint64_t framesIncomplete = 0;  // handed out with missing data
     uint64_t framesLost = 0;        // never handed out
@@ -69,7 +70,7 @@ struct LxAcquisitionStatistics {
 // and parameters: call them from the thread that uses the device. Grab, Interrupt and
 // GetStatistics may be called from any thread. Frames stay valid after the acquisition and the
 // device are gone.
-class LxAcquisition {
+class LX_EXPORT LxAcquisition {
 public:
     LxAcquisition();
     virtual ~LxAcquisition();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxDeviceSource.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -32,7 +33,7 @@ class DeviceImpl;
 //         result = device.GetParameters()->SetIntegerValue("Width", 800);
 //     if (!result.IsOK())
 //         std::puts(result.GetDescription().GetAscii());
-class LxDevice {
+class LX_EXPORT LxDevice {
 public:
     LxDevice();
     virtual ~LxDevice();

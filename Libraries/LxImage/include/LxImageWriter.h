@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxFrame.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -18,7 +19,7 @@
 // to the name with ".raw" instead, and a text file with ".txt" says why and how to read the bytes.
 // Incomplete frames are written too: their missing bytes read 0. A file takes its name only once
 // it is complete, so that no program finds a cut-off image under it, whenever the writer stops.
-class LxImageWriter {
+class LX_EXPORT LxImageWriter {
 public:
     // written, when given, gets the name of the file that holds the image; why, when given, the
     // reason it went to a .raw file instead of the format asked for ("" when it did not).
