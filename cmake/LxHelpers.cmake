@@ -11,12 +11,24 @@ function(lx_add_library target)
         target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${dir}>)
     endforeach()
     target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/LxGenICam>)
-    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+    target_link_libraries(${target} PUBLIC LxExport ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
     set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    # Only what the public headers declare, marked LX_EXPORT (LxExport.h), is exported: the
+    # internals stay inside, and the loader resolves fewer symbols at start.
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
     set_property(GLOBAL APPEND PROPERTY LX_INSTALLED_TARGETS ${target})
     # What the library's folders are compiled with (lx_add_library_folder).
     set_property(TARGET ${target} PROPERTY LX_PUBLIC_INCLUDE ${ARG_PUBLIC_INCLUDE})
-    set_property(TARGET ${target} PROPERTY LX_LINK ${ARG_PUBLIC_LINK} ${ARG_PRIVATE_LINK})
+    set_property(TARGET ${target} PROPERTY LX_LINK LxExport ${ARG_PUBLIC_LINK} ${ARG_PRIVATE_LINK})
+    # The same objects as a static library, for the tests and benchmarks that look at internals
+    # the shared library does not export: linked instead of it, it is the program's one copy.
+    if(LX_BUILD_TESTS OR LX_BUILD_BENCH OR LX_BUILD_FUZZ)
+        add_library(${target}_internal STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${target}>)
+        foreach(dir IN LISTS ARG_PUBLIC_INCLUDE)
+            target_include_directories(${target}_internal PUBLIC ${dir})
+        endforeach()
+        target_link_libraries(${target}_internal PUBLIC LxExport ${ARG_PUBLIC_LINK} ${ARG_PRIVATE_LINK})
+    endif()
 endfunction()
 
 # lx_add_library_folder(<library> <folder> [BUILDS_ON folders...]): compiles the sources of one
@@ -28,6 +40,7 @@ function(lx_add_library_folder library folder)
     set(target ${library}_${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     add_library(${target} OBJECT ${sources})
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
     set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
     foreach(lower IN LISTS ARG_BUILDS_ON)
         list(APPEND include_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${lower})
@@ -37,6 +50,9 @@ function(lx_add_library_folder library folder)
     target_include_directories(${target} PRIVATE ${include_dirs} ${public_include})
     target_link_libraries(${target} PRIVATE ${link})
     target_sources(${library} PRIVATE $<TARGET_OBJECTS:${target}>)
+    if(TARGET ${library}_internal)
+        target_sources(${library}_internal PRIVATE $<TARGET_OBJECTS:${target}>)
+    endif()
 endfunction()
 
 # lx_check_public_headers(<library>): compiles every public header of the library with nothing on
@@ -66,5 +82,9 @@ function(lx_add_test name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE LX_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus"
                                                LX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+    # Whatever a test keeps in the user's cache folder (descriptions fetched from devices) stays in
+    # the build folder, not in the real ~/.cache.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
+                                    ${ARG_PROPERTIES})
 endfunction()

@@ -27,6 +27,7 @@ table=(
     "settings_file_fuzz|fuzz/persistence/make_seeds.py DIR|files|-dict=fuzz/persistence/persistence.dict"
     "cameralink_ack_fuzz|fuzz/cameralink/make_seeds.py DIR||-max_len=4096"
     "gvcp_reply_fuzz|fuzz/gevport/make_seeds.py DIR||-max_len=600"
+    "gvsp_receiver_fuzz|fuzz/gevstream/make_seeds.py DIR||-max_len=65536"
     "url_parse_fuzzer|||"
     "machine_settings_fuzzer|||"
     "zip_padding_fuzzer|||"

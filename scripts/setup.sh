@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
+    libpugixml-dev libzip-dev zlib1g-dev libcurl4-openssl-dev nettle-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev python3-pil
     nlohmann-json3-dev libcpp-httplib-dev
     pybind11-dev python3-dev
     python3-numpy python3-pytest python3-mypy python3-setuptools python3-wheel python3-venv python3-pip
-    aravis-tools libaravis-dev libusb-1.0-0-dev
+    aravis-tools aravis-tools-cli libaravis-dev libusb-1.0-0-dev
+    iproute2 nftables
     "$@"
 )
 

@@ -109,9 +109,10 @@ uint64_t NextBlockId(uint64_t blockId, bool extended) {
 int64_t BlockDistance(uint64_t id, uint64_t reference, bool extended) {
     if (extended)
         return static_cast<int64_t>(id - reference);
-    const int64_t ahead = (static_cast<int64_t>(id) - static_cast<int64_t>(reference) +
-                           static_cast<int64_t>(kStandardBlockIds)) %
-                          static_cast<int64_t>(kStandardBlockIds);
+    // Round the circle in unsigned arithmetic: a 64-bit id from a packet of the other kind
+    // cannot overflow it.
+    const int64_t ahead = static_cast<int64_t>(
+        (id % kStandardBlockIds + kStandardBlockIds - reference % kStandardBlockIds) % kStandardBlockIds);
     return ahead > static_cast<int64_t>(kStandardBlockIds / 2)
                ? ahead - static_cast<int64_t>(kStandardBlockIds)
                : ahead;

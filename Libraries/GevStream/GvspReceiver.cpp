@@ -46,6 +46,14 @@ size_t GvspReceiver::PacketPayload(bool extended) const {
 }
 
 bool GvspReceiver::Start(const ReceiverSettings& settings, std::string& error) {
+    if (!Prepare(settings, error))
+        return false;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+bool GvspReceiver::Prepare(const ReceiverSettings& settings, std::string& error) {
     Stop();
     m_settings = settings;
     m_settings.bufferCount = std::max<size_t>(m_settings.bufferCount, 2);
@@ -62,6 +70,7 @@ bool GvspReceiver::Start(const ReceiverSettings& settings, std::string& error) {
     }
     m_queue.SetCapacity(m_settings.bufferCount);
     m_assemblies.assign(m_settings.framesInFlight, FrameAssembly());
+    m_byAge.reserve(m_assemblies.size());
 
     const unsigned batch = static_cast<unsigned>(std::min<size_t>(
         kMaxBatch, std::max<size_t>(kMinBatch, kScratchBytes / (payload + Gvsp::kHeaderSize))));
@@ -87,8 +96,6 @@ bool GvspReceiver::Start(const ReceiverSettings& settings, std::string& error) {
         m_rate.Reset();
     }
     ForgetSequence(Clock::now());
-    m_stop = false;
-    m_thread = std::thread([this] { Run(); });
     return true;
 }
 
@@ -174,28 +181,20 @@ void GvspReceiver::Run() {
             m_queue.Interrupt();
         if (m_restart.exchange(false)) {
             const Clock::time_point now = Clock::now();
-            for (FrameAssembly& assembly : m_assemblies)
-                if (assembly.IsActive())
-                    Deliver(assembly, now);
+            DeliverAll(now);
             ForgetSequence(now);
         }
-        more = false;
-        if (wait == StreamSocket::Wait::Readable) {
-            const unsigned count = Predict();
-            const int received = m_socket.ReceiveBatch(m_messages.data(), count);
-            if (received > 0) {
-                for (int i = 0; i < received; ++i)
-                    Classify(static_cast<unsigned>(i), m_messages[static_cast<size_t>(i)].msg_len);
-                const Clock::time_point now = Clock::now();
-                for (int i = 0; i < received; ++i)
-                    if (m_slots[static_cast<size_t>(i)].valid)
-                        Process(m_slots[static_cast<size_t>(i)], now);
-                more = static_cast<unsigned>(received) == count;
-            }
-        }
-        Housekeeping(Clock::now());
-        Publish(Clock::now());
+        more = wait == StreamSocket::Wait::Readable &&
+               TakeBatch([this](mmsghdr* messages,
+                                unsigned count) { return m_socket.ReceiveBatch(messages, count); },
+                         Clock::now());
+        Tick(Clock::now());
     }
+}
+
+void GvspReceiver::Tick(Clock::time_point now) {
+    Housekeeping(now);
+    Publish(now);
 }
 
 FrameAssembly* GvspReceiver::Find(uint64_t blockId) {
@@ -279,11 +278,19 @@ void GvspReceiver::Classify(unsigned index, size_t length) {
     }
     const bool extended = (head[4] & 0x80) != 0;
     const size_t headerSize = extended ? Gvsp::kExtendedHeaderSize : Gvsp::kHeaderSize;
+    if (length < headerSize) {
+        // Cut within its own header: what else the header's part holds is of an earlier datagram.
+        ++m_counters.packetsReceived;
+        ++m_counters.packetsIgnored;
+        return;
+    }
     const uint8_t* whole = slot.frame ? nullptr : scratch;
     if (slot.frame && headerSize != expectedHeader) {
-        // The other kind of header: put the datagram together in the scratch.
-        std::memmove(scratch, slot.header, expectedHeader);
-        std::memcpy(scratch + expectedHeader, slot.parts[1].iov_base, length - expectedHeader);
+        // The other kind of header: put the datagram together in the scratch. A short one ends
+        // within the header's part.
+        std::memmove(scratch, slot.header, std::min(length, expectedHeader));
+        if (length > expectedHeader)
+            std::memcpy(scratch + expectedHeader, slot.parts[1].iov_base, length - expectedHeader);
         whole = scratch;
     }
     Gvsp::Header& header = slot.parsed;
@@ -332,9 +339,7 @@ FrameAssembly* GvspReceiver::StartFrame(const Gvsp::Header& header, Clock::time_
         m_counters.framesLost += static_cast<uint64_t>(ahead - 1);
     } else if (m_haveNewest) {
         // A camera that was quiet for a while may have begun counting anew.
-        for (FrameAssembly& assembly : m_assemblies)
-            if (assembly.IsActive())
-                Deliver(assembly, now);
+        DeliverAll(now);
         ForgetSequence(now);
     }
     FrameAssembly* free = nullptr;
@@ -479,12 +484,28 @@ void GvspReceiver::SendResend(const FrameAssembly& assembly, uint32_t first, uin
     }
 }
 
+const std::vector<FrameAssembly*>& GvspReceiver::ByAge() {
+    m_byAge.clear();
+    for (FrameAssembly& assembly : m_assemblies)
+        if (assembly.IsActive())
+            m_byAge.push_back(&assembly);
+    std::sort(m_byAge.begin(), m_byAge.end(), [this](const FrameAssembly* a, const FrameAssembly* b) {
+        return Gvsp::BlockDistance(a->BlockId(), m_newestBlock, a->Extended()) <
+               Gvsp::BlockDistance(b->BlockId(), m_newestBlock, b->Extended());
+    });
+    return m_byAge;
+}
+
+void GvspReceiver::DeliverAll(Clock::time_point now) {
+    for (FrameAssembly* assembly : ByAge())
+        Deliver(*assembly, now);
+}
+
 void GvspReceiver::Housekeeping(Clock::time_point now) {
     const auto resendTimeout = std::chrono::milliseconds(m_settings.resendTimeoutMs);
     const auto frameTimeout = std::chrono::milliseconds(m_settings.frameTimeoutMs);
-    for (FrameAssembly& assembly : m_assemblies) {
-        if (!assembly.IsActive())
-            continue;
+    for (FrameAssembly* oldest : ByAge()) {
+        FrameAssembly& assembly = *oldest;
         const bool newer =
             m_haveNewest && Gvsp::BlockDistance(m_newestBlock, assembly.BlockId(), assembly.Extended()) > 0;
         const auto quietFor = now - assembly.LastPacket();

@@ -73,7 +73,18 @@ public:
     // The socket, bound on the local address; it may be used alone until Start.
     bool Open(uint32_t localAddress, int receiveBufferBytes, std::string& error);
     StreamSocket& Socket() { return m_socket; }
+    // Prepare, then the thread that receives.
     bool Start(const ReceiverSettings& settings, std::string& error);
+    // Sets the receiver up for a stream (buffers, the batch of messages) without a thread, for
+    // the rounds below.
+    bool Prepare(const ReceiverSettings& settings, std::string& error);
+    // One round of the thread: receive(messages, count) puts up to count datagrams into the
+    // messages' buffers as recvmmsg does and returns how many; they are taken apart into their
+    // frames at now. True when the batch was full (more may wait).
+    template <class Receive>
+    bool TakeBatch(Receive receive, Clock::time_point now);
+    // What is due at now: resend requests, frames given up, the counts published.
+    void Tick(Clock::time_point now);
     // The camera begins a new acquisition: block ids may start anew.
     void Restart();
     void Stop();
@@ -115,6 +126,9 @@ private:
     FrameAssembly* Newest();
     FrameAssembly* StartFrame(const Gvsp::Header& header, Clock::time_point now);
     void Deliver(FrameAssembly& assembly, Clock::time_point now);
+    // The frames in progress, oldest first: frames handed out together go in their order.
+    const std::vector<FrameAssembly*>& ByAge();
+    void DeliverAll(Clock::time_point now);
     void Housekeeping(Clock::time_point now);
     void SendResend(const FrameAssembly& assembly, uint32_t first, uint32_t last);
     void ForgetSequence(Clock::time_point now);
@@ -141,6 +155,7 @@ private:
     size_t m_scratchStride = 0;
     std::vector<uint8_t> m_junk;  // catches the bytes of packets longer than predicted
     std::vector<FrameAssembly> m_assemblies;
+    std::vector<FrameAssembly*> m_byAge;
     std::shared_ptr<LxFrame> m_standby;  // the next frame's buffer, for the packets predicted into it
     bool m_extended = false;
     bool m_restricted = false;
@@ -157,5 +172,19 @@ private:
     ReceiverCounters m_published;
     RateMeter m_rate;
 };
+
+template <class Receive>
+bool GvspReceiver::TakeBatch(Receive receive, Clock::time_point now) {
+    const unsigned count = Predict();
+    const int received = receive(m_messages.data(), count);
+    if (received <= 0)
+        return false;
+    for (int i = 0; i < received; ++i)
+        Classify(static_cast<unsigned>(i), m_messages[static_cast<size_t>(i)].msg_len);
+    for (int i = 0; i < received; ++i)
+        if (m_slots[static_cast<size_t>(i)].valid)
+            Process(m_slots[static_cast<size_t>(i)], now);
+    return static_cast<unsigned>(received) == count;
+}
 
 }  // namespace LxGevStreamLib

@@ -59,43 +59,51 @@ bool Holds(Format format, const FrameImage& image, std::string& why) {
     return false;
 }
 
+LxResult Failure(const std::string& path, const OutputFile& file, const std::string& error = "") {
+    return Failure(path, file.Error().empty() && !error.empty() ? error : file.Error());
+}
+
+// Encodes the image into the sink.
+bool EncodeImage(Format format, const FrameImage& image, LxImageLib::ByteSink& sink, std::string& error) {
+    return format == Format::Png ? LxImageLib::PngWriter::Write(image, sink, error)
+                                 : LxImageLib::PnmWriter::Write(image, sink);
+}
+
 LxResult WriteImage(Format format, const FrameImage& image, const std::string& path) {
     OutputFile file(path);
     if (!file.IsOpen())
-        return Failure(path, file.Error());
+        return Failure(path, file);
     std::string error;
-    const bool written = format == Format::Png ? LxImageLib::PngWriter::Write(image, file, error)
-                                               : LxImageLib::PnmWriter::Write(image, file);
-    if (!written)
-        return Failure(path, error.empty() ? file.Error() : error);
-    if (!file.Commit())
-        return Failure(path, file.Error());
+    if (!EncodeImage(format, image, file, error) || !file.Commit())
+        return Failure(path, file, error);
     return LxResult();
 }
 
 LxResult WriteRaw(const LxFrame& frame, const std::string& path) {
     OutputFile file(path);
     if (!file.IsOpen())
-        return Failure(path, file.Error());
+        return Failure(path, file);
     if (!LxImageLib::RawWriter::Write(frame, file) || !file.Commit())
-        return Failure(path, file.Error());
+        return Failure(path, file);
     return LxResult();
 }
 
 LxResult WriteText(const std::string& text, const std::string& path) {
     OutputFile file(path);
     if (!file.IsOpen())
-        return Failure(path, file.Error());
+        return Failure(path, file);
     if (!file.Write(text.data(), text.size()) || !file.Commit())
-        return Failure(path, file.Error());
+        return Failure(path, file);
     return LxResult();
 }
 }  // namespace
 
-LxResult LxImageWriter::Write(const LxFrame& frame, const LxString& path, LxString* written) {
+LxResult LxImageWriter::Write(const LxFrame& frame, const LxString& path, LxString* written, LxString* why) {
     size_t dot = 0;
     const std::string& name = path.str();
     const Format format = FormatOf(Extension(name, dot));
+    if (why)
+        *why = "";
     if (format == Format::Unknown)
         return LxResult(LxResultCode::INVALID_PARAMETER,
                         LxString("Cannot write " + name + ": name a .pgm, .ppm, .png or .raw file"));
@@ -106,8 +114,8 @@ LxResult LxImageWriter::Write(const LxFrame& frame, const LxString& path, LxStri
         return result;
     }
     FrameImage image;
-    std::string why;
-    if (FrameImage::Describe(frame, image, why) && Holds(format, image, why)) {
+    std::string reason;
+    if (FrameImage::Describe(frame, image, reason) && Holds(format, image, reason)) {
         LxResult result = WriteImage(format, image, name);
         if (result.IsOK() && written)
             *written = path;
@@ -116,8 +124,36 @@ LxResult LxImageWriter::Write(const LxFrame& frame, const LxString& path, LxStri
     const std::string stem = name.substr(0, dot);
     LxResult result = WriteRaw(frame, stem + ".raw");
     if (result.IsOK())
-        result = WriteText(LxImageLib::RawWriter::Note(frame, why), stem + ".txt");
+        result = WriteText(LxImageLib::RawWriter::Note(frame, reason), stem + ".txt");
     if (result.IsOK() && written)
         *written = LxString(stem + ".raw");
+    if (result.IsOK() && why)
+        *why = LxString(reason);
     return result;
+}
+
+bool LxImageWriter::Writes(const LxString& path) {
+    size_t dot = 0;
+    return FormatOf(Extension(path.str(), dot)) != Format::Unknown;
+}
+
+LxResult LxImageWriter::Encode(const LxFrame& frame, const LxString& format, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const Format chosen = FormatOf("." + format.str());
+    if (chosen != Format::Png && chosen != Format::Pgm && chosen != Format::Ppm)
+        return LxResult(LxResultCode::INVALID_PARAMETER,
+                        LxString("Cannot encode a frame as '" + format.str() + "': name png, pgm or ppm"));
+    FrameImage image;
+    std::string why;
+    if (!FrameImage::Describe(frame, image, why) || !Holds(chosen, image, why))
+        return LxResult(LxResultCode::NOT_SUPPORTED,
+                        LxString("Cannot encode the frame as " + format.str() + ": " + why));
+    LxImageLib::MemorySink sink(bytes);
+    std::string error;
+    if (!EncodeImage(chosen, image, sink, error)) {
+        bytes.clear();
+        return LxResult(LxResultCode::GENERIC_ERROR,
+                        LxString("Cannot encode the frame as " + format.str() + ": " + error));
+    }
+    return LxResult();
 }

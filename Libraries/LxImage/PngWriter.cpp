@@ -13,13 +13,18 @@ void OnError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 void OnWarning(png_structp, png_const_charp) {}
+void OnWrite(png_structp png, png_bytep data, size_t size) {
+    if (!static_cast<ByteSink*>(png_get_io_ptr(png))->Write(data, size))
+        png_error(png, "the bytes cannot be written");
+}
+void OnFlush(png_structp) {}
 
 // Between setjmp and a longjmp of libpng nothing with a destructor may come to life: the buffer
 // for the rows is made by the caller.
-bool WriteRows(png_structp png, png_infop info, const FrameImage& image, FILE* handle, uint8_t* row) {
+bool WriteRows(png_structp png, png_infop info, const FrameImage& image, ByteSink& sink, uint8_t* row) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, handle);
+    png_set_write_fn(png, &sink, OnWrite, OnFlush);
     // Frames are written while a camera streams: speed before the last percent of size.
     png_set_compression_level(png, Z_BEST_SPEED);
     const int colourType =
@@ -41,7 +46,7 @@ bool WriteRows(png_structp png, png_infop info, const FrameImage& image, FILE* h
 }
 }  // namespace
 
-bool PngWriter::Write(const FrameImage& image, OutputFile& file, std::string& error) {
+bool PngWriter::Write(const FrameImage& image, ByteSink& sink, std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -50,7 +55,7 @@ bool PngWriter::Write(const FrameImage& image, OutputFile& file, std::string& er
         return false;
     }
     std::vector<uint8_t> row(image.RowBytes());
-    const bool written = WriteRows(png, info, image, file.Handle(), row.data());
+    const bool written = WriteRows(png, info, image, sink, row.data());
     png_destroy_write_struct(&png, &info);
     return written;
 }

@@ -10,7 +10,7 @@ namespace LxImageLib {
 // PNG through libpng: grey of 8 or 16 bits (fewer significant bits recorded in sBIT) or RGB.
 class PngWriter {
 public:
-    static bool Write(const FrameImage& image, OutputFile& file, std::string& error);
+    static bool Write(const FrameImage& image, ByteSink& sink, std::string& error);
 };
 
 }  // namespace LxImageLib

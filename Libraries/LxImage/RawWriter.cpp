@@ -5,8 +5,8 @@
 
 namespace LxImageLib {
 
-bool RawWriter::Write(const LxFrame& frame, OutputFile& file) {
-    return file.Write(frame.Data(), frame.Size());
+bool RawWriter::Write(const LxFrame& frame, ByteSink& sink) {
+    return sink.Write(frame.Data(), frame.Size());
 }
 
 std::string RawWriter::Note(const LxFrame& frame, const std::string& why) {

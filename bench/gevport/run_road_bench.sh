@@ -18,13 +18,9 @@ pkg-config --exists aravis-0.8 || { echo "needs libaravis (apt-get install libar
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLX_BUILD_BENCH=ON -DLX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target gevport_bench >/dev/null
 
-# The fake camera always takes 127.0.0.1:3956: wait for the tests (or another run) to let go.
-exec 9>/tmp/lxgenicam-fake-gv-camera.lock
-flock 9
-arv-fake-gv-camera-0.8 -i 127.0.0.1 -s LXBENCH >/dev/null 2>&1 &
-camera=$!
-trap 'kill "$camera" 2>/dev/null || true; wait "$camera" 2>/dev/null || true' EXIT
-sleep 1
+# shellcheck source=bench/fake-camera.sh
+source "$root/bench/fake-camera.sh"
+start_fake_camera LXBENCH
 
 results="$(mktemp)"
 LX_GEV_BENCH_ADDRESS=127.0.0.1 LXGENICAM_LOG_LEVEL=error "$build/bin/gevport_bench" \

@@ -31,13 +31,9 @@ echo "== one sender, packet size negotiated (loopback takes 64 KiB packets)"
 "$bench" --seconds "$seconds"
 
 command -v arv-fake-gv-camera-0.8 >/dev/null || { echo "arv-fake-gv-camera-0.8 is not installed (aravis-tools): no comparison" >&2; exit 0; }
-# The fake camera always takes 127.0.0.1:3956: wait for the tests (or another run) to let go.
-exec 9>/tmp/lxgenicam-fake-gv-camera.lock
-flock 9
-arv-fake-gv-camera-0.8 -i 127.0.0.1 -s LXBENCH >/dev/null 2>&1 &
-camera=$!
-trap 'kill "$camera" 2>/dev/null || true; wait "$camera" 2>/dev/null || true' EXIT
-sleep 1
+# shellcheck source=bench/fake-camera.sh
+source "$root/bench/fake-camera.sh"
+start_fake_camera LXBENCH
 
 echo "== Aravis's fake camera at 1000 frames/s asked (512x512 Mono8, packets of 1400 bytes)"
 printf "ours:   "

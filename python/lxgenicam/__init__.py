@@ -54,7 +54,7 @@ from ._errors import (
     XmlError,
     XmlRetrievalError,
 )
-from ._lxgenicam import Camera, DeviceFile, Feature, Subscription, Temporary, library_version
+from ._lxgenicam import Camera, DeviceFile, Feature, Frame, Stream, Subscription, Temporary, library_version
 from . import _lxgenicam
 from ._tree import Category
 
@@ -68,6 +68,8 @@ __all__ = [
     "Feature",
     "Category",
     "DeviceFile",
+    "Frame",
+    "Stream",
     "Subscription",
     "Temporary",
     "Error",

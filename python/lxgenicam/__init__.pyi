@@ -2,7 +2,9 @@
 ``python3 -m lxgenicam.stubs`` (``--help`` says how)."""
 
 import os
-from typing import Any, Callable, Literal, Optional, Union
+from typing import Any, Callable, Iterator, Literal, Optional, Union
+
+import numpy
 
 from ._errors import (
     AccessDeniedError as AccessDeniedError,
@@ -134,6 +136,51 @@ class Subscription:
     def active(self) -> bool: ...
     def remove(self) -> bool: ...
 
+class Frame:
+    """A frame of a camera's stream: ``cam.grab()``, ``cam.stream()``. Its buffer stays its own while
+    the frame or an array over it lives."""
+
+    @property
+    def array(self) -> numpy.ndarray:
+        """The pixels over the frame's buffer, without a copy: (height, width) of uint8 or uint16
+        for grey and Bayer images, (height, width, 3) of uint8 for RGB8 and BGR8; the payload's
+        bytes for other formats."""
+    @property
+    def width(self) -> int: ...
+    @property
+    def height(self) -> int: ...
+    @property
+    def pixel_format(self) -> str: ...
+    @property
+    def frame_id(self) -> int: ...
+    @property
+    def timestamp(self) -> int:
+        """The camera's clock when the frame was taken, in its ticks."""
+    @property
+    def complete(self) -> bool: ...
+    @property
+    def missing(self) -> list[tuple[int, int]]:
+        """(offset, size) in bytes of each part of the payload that never came (those read 0)."""
+    @property
+    def size(self) -> int: ...
+    def save(self, path: PathLike) -> str:
+        """Writes the frame as the tool's grab does, the format by the extension; gives the name
+        written (.raw, with a UserWarning saying why, when the format cannot hold the frame)."""
+
+class Stream:
+    """A camera's acquisition, running: ``with cam.stream() as stream: for frame in stream``."""
+
+    def __iter__(self) -> Iterator[Frame]: ...
+    def __next__(self) -> Frame: ...
+    def __enter__(self) -> Stream: ...
+    def __exit__(self, *args: object) -> Literal[False]: ...
+    def close(self) -> None: ...
+    @property
+    def is_open(self) -> bool: ...
+    @property
+    def timeout(self) -> float: ...
+    def statistics(self) -> dict[str, Any]: ...
+
 class Camera:
     """An open camera. Its features are attributes (``cam.Width``: the value; a command or a
     category: its Feature) and keys (``cam["Width"]``: the Feature)."""
@@ -164,6 +211,10 @@ class Camera:
     def invalidate(self) -> None: ...
     def on_change(self, name: str, callback: Callable[[Feature], object]) -> Subscription: ...
     def xml(self) -> bytes: ...
+    def grab(self, n: int = 1, timeout: float = 5.0) -> list[Frame]:
+        """n frames of the camera's stream, each waited for up to timeout seconds."""
+    def stream(self, timeout: float = 5.0, buffers: int = 8) -> Stream:
+        """The camera's acquisition, started; it stops at the end of a with block."""
 
 class DeviceInfo:
     """A GigE Vision device as it answered a discovery."""

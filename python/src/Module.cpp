@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "Feature.h"
 #include "LxGev.h"
+#include "Stream.h"
 #include "QoUtilsLib/Logger.h"
 #include "Text.h"
 
@@ -309,6 +310,53 @@ PYBIND11_MODULE(_lxgenicam, module) {
         .def_property_readonly("active", &Subscription::IsActive)
         .def_property_readonly("name", &Subscription::Name);
 
+    py::class_<Frame>(module, "Frame", "A frame of a camera's stream: cam.grab(), cam.stream().")
+        .def_property_readonly(
+            "array", &Frame::Array,
+            "The pixels as a numpy array over the frame's buffer, without a copy: (height, "
+            "width) of uint8 or uint16 for grey and Bayer images, (height, width, 3) for "
+            "RGB8 and BGR8; the payload's bytes for other formats")
+        .def_property_readonly("width", [](const Frame& frame) { return frame.Get().width; })
+        .def_property_readonly("height", [](const Frame& frame) { return frame.Get().height; })
+        .def_property_readonly(
+            "pixel_format", [](const Frame& frame) { return Text(frame.Get().PixelFormatName().str()); },
+            "The PFNC name: Mono8, RGB8 ...")
+        .def_property_readonly(
+            "frame_id", [](const Frame& frame) { return frame.Get().frameId; },
+            "The camera's count of frames")
+        .def_property_readonly(
+            "timestamp", [](const Frame& frame) { return frame.Get().timestamp; },
+            "The camera's clock when the frame was taken, in its ticks")
+        .def_property_readonly(
+            "complete", [](const Frame& frame) { return frame.Get().IsComplete(); },
+            "Whether every byte came; the missing ones read 0")
+        .def_property_readonly("missing", &Frame::Missing,
+                               "(offset, size) in bytes of each part of the payload that never came")
+        .def_property_readonly(
+            "size", [](const Frame& frame) { return frame.Get().Size(); }, "Bytes of the payload")
+        .def(
+            "save", [](const Frame& frame, py::handle path) { return frame.Save(PathOf(path)); },
+            py::arg("path"),
+            "Writes the frame as the tool's grab does, the format by the extension (.png, .pgm, .ppm, .raw); "
+            "gives the name written")
+        .def("__repr__", &Frame::Repr);
+
+    py::class_<Stream>(module, "Stream",
+                       "A camera's acquisition, running: an iterator of frames and a context manager.")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &Stream::Next)
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__",
+             [](Stream& stream, py::args) {
+                 stream.Close();
+                 return false;
+             })
+        .def("close", &Stream::Close, "Stops the acquisition and closes the stream")
+        .def_property_readonly("is_open", &Stream::IsOpen)
+        .def_property_readonly("timeout", &Stream::Timeout, "Seconds each frame is waited for")
+        .def("statistics", &Stream::Statistics,
+             "What the stream counted: frames complete, incomplete, lost; packets; rates");
+
     py::class_<Camera> camera(module, "Camera", py::custom_type_setup([](PyHeapTypeObject* heapType) {
                                   PyTypeObject* type = &heapType->ht_type;
                                   type->tp_flags |= Py_TPFLAGS_HAVE_GC;
@@ -396,6 +444,21 @@ PYBIND11_MODULE(_lxgenicam, module) {
             py::arg("name"), py::arg("callback"),
             "Calls callback(feature) after each change of the feature, in the thread that changed it")
         .def("xml", &Camera::Description, "The description, exactly as the device gives it")
+        .def(
+            "grab",
+            [](const Camera& camera, int64_t n, py::handle timeout) {
+                return GrabFrames(camera.GetDevice(), n, TimeoutSeconds(timeout));
+            },
+            py::arg("n") = 1, py::arg("timeout") = 5.0,
+            "A list of n frames of the camera's stream, each waited for up to timeout seconds")
+        .def(
+            "stream",
+            [](const Camera& camera, py::handle timeout, uint32_t buffers) {
+                return std::make_unique<Stream>(camera.GetDevice(), buffers, TimeoutSeconds(timeout));
+            },
+            py::arg("timeout") = 5.0, py::arg("buffers") = 8,
+            "The camera's acquisition, started: iterate over it for frames; it stops at the end of a with "
+            "block")
         .def("__repr__", [](const Camera& camera) {
             const std::shared_ptr<Device>& device = camera.GetDevice();
             return Text("<Camera " + device->Name() + (device->IsOpen() ? "" : ", closed") + ">");

@@ -1,106 +1,14 @@
-"""A GigE Vision camera: Aravis's fake camera (arv-fake-gv-camera-0.8, Debian package aravis-tools)
-on 127.0.0.1, started and stopped by its process id. It listens on the one standard port, so a
-lock file shared with the C++ tests lets one program at a time have it."""
+"""A GigE Vision camera: Aravis's fake camera on 127.0.0.1 (the fixtures fake and gev of
+conftest.py)."""
 
 from __future__ import annotations
 
-import fcntl
-import os
-import shutil
-import signal
-import socket
-import subprocess
 import threading
 import time
 
 import pytest
 
 import lxgenicam
-
-PROGRAM = "arv-fake-gv-camera-0.8"
-LOCK_FILE = "/tmp/lxgenicam-fake-gv-camera.lock"
-
-
-class FakeCamera:
-    def __init__(self) -> None:
-        self.serial = f"LXPY{os.getpid()}"
-        self.process: subprocess.Popen | None = None
-
-    def start(self) -> None:
-        self.process = subprocess.Popen(
-            [shutil.which(PROGRAM) or PROGRAM, "-i", "127.0.0.1", "-s", self.serial],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            try:
-                found = lxgenicam.discover(address="127.0.0.1", timeout=0.1)
-            except lxgenicam.DeviceTimeoutError:
-                continue
-            if found and found[0].serial == self.serial:
-                return
-            pytest.skip("another fake camera answers on 127.0.0.1")
-        self.stop()
-        pytest.fail("the fake camera does not answer")
-
-    def stop(self) -> None:
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(1)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process = None
-
-    def restart(self) -> None:
-        """As a camera switched off and on again: it forgets who controlled it."""
-        self.process.kill()
-        self.process.wait()
-        self.start()
-
-    def pause(self) -> None:
-        self.process.send_signal(signal.SIGSTOP)
-
-    def resume(self) -> None:
-        self.process.send_signal(signal.SIGCONT)
-
-
-def port_taken() -> bool:
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        try:
-            probe.bind(("127.0.0.1", 3956))
-        except OSError:
-            return True
-    return False
-
-
-@pytest.fixture(scope="module")
-def fake():
-    if not shutil.which(PROGRAM):
-        pytest.skip(f"{PROGRAM} is not installed (Debian package aravis-tools)")
-    with open(LOCK_FILE, "a+") as lock:
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    pytest.skip("another program kept the fake camera for two minutes")
-                time.sleep(0.05)
-        if port_taken():
-            pytest.skip("something else already listens on 127.0.0.1:3956")
-        camera = FakeCamera()
-        camera.start()
-        try:
-            yield camera
-        finally:
-            camera.stop()
-
-
-@pytest.fixture
-def gev(fake):
-    with lxgenicam.open(gev="127.0.0.1") as camera:
-        yield camera
 
 
 def test_discovery_of_one_address(fake):

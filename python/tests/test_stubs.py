@@ -46,7 +46,7 @@ def test_the_package_stub_declares_what_the_module_has():
     declared |= {node.name for node in ast.parse(stub.read_text()).body if isinstance(node, ast.FunctionDef)}
     assert set(lxgenicam.__all__) <= declared
     classes = stub_classes(stub)
-    for name in ("Camera", "Feature", "DeviceFile", "Temporary", "Subscription", "DeviceInfo"):
+    for name in ("Camera", "Feature", "DeviceFile", "Temporary", "Subscription", "DeviceInfo", "Frame", "Stream"):
         runtime = {member for member in dir(getattr(lxgenicam, name)) if not member.startswith("_")}
         assert runtime <= classes[name], f"{name}: {runtime - classes[name]} missing from the stub"
     parameters = inspect.signature(lxgenicam.open).parameters

@@ -51,8 +51,9 @@ public:
 
     // Starts a camera with a serial number of this process and waits until it answers. False with
     // the reason when the camera cannot be had; skip says whether that is the machine's state
-    // (another camera, a lock held too long) rather than a fault.
-    bool Start(std::string& why, bool& skip) {
+    // (another camera, a lock held too long) rather than a fault. In a network namespace of the
+    // caller's own (NetworkNamespace), the machine's one place is not taken: own says so.
+    bool Start(std::string& why, bool& skip, bool own = false) {
         skip = false;
         const std::string program = Find();
         if (program.empty()) {
@@ -60,7 +61,7 @@ public:
             skip = true;
             return false;
         }
-        if (!Reserve(why)) {
+        if (!own && !Reserve(why)) {
             skip = true;
             return false;
         }

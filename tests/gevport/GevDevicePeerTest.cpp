@@ -7,8 +7,12 @@
 #include <string>
 #include <thread>
 
+#include <nettle/sha1.h>
+#include <unistd.h>
+
 #include "GvcpPeer.h"
 #include "PeerTestSupport.h"
+#include "TempFolder.h"
 #include "LxGenICam.h"
 #include "LxGevDevice.h"
 #include "LxResultCodes.h"
@@ -157,6 +161,68 @@ TEST(GevDeviceRoad, WhereTheDescriptionComesFrom) {
         EXPECT_FALSE(device.IsOpen());
         EXPECT_FALSE(device.GetPort()->IsOpen());
         EXPECT_EQ(peer.Register(GvcpPeer::kPrivilege), 0u);
+    }
+}
+
+// Reads of the description's memory that reached the device.
+size_t DescriptionReads(const GvcpPeer& peer) {
+    size_t reads = 0;
+    for (const GvcpPeer::Command& command : peer.Received())
+        reads += command.message == 0x0084 && GevTest::Get32(command.payload.data()) >= kXmlAddress &&
+                 GevTest::Get32(command.payload.data()) < kXmlAddress + sizeof kDescription;
+    return reads;
+}
+
+std::string Sha1(const void* data, size_t size) {
+    sha1_ctx context;
+    sha1_init(&context);
+    sha1_update(&context, size, static_cast<const uint8_t*>(data));
+    uint8_t digest[SHA1_DIGEST_SIZE];
+    sha1_digest(&context, sizeof digest, digest);
+    std::string text;
+    for (uint8_t byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        text += hex;
+    }
+    return text;
+}
+
+// A description whose location gives its hash comes from the device once, in one READMEM where
+// the device takes one that large, and from the cache after: the one the device road is given, or
+// the environment's.
+TEST(GevDeviceRoad, TheDescriptionIsFetchedOnce) {
+    LxTest::TempFolder folder;
+    const std::string location =
+        Local(kXmlAddress, sizeof kDescription - 1) + "?SHA1=" + Sha1(kDescription, sizeof kDescription - 1);
+    const struct {
+        const char* name;
+        bool given;  // the folder through the device road, else through LXGENICAM_XML_CACHE_DIR
+    } cases[] = {{"the cache given", true}, {"the environment's cache", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cache = folder.Path(c.name);
+        if (!c.given)
+            ::setenv("LXGENICAM_XML_CACHE_DIR", cache.c_str(), 1);
+        for (int open = 0; open < 2; ++open) {
+            GvcpPeer peer;
+            peer.SetMemoryBlockLimit(0xFFF8);
+            Prepare(peer, location, "");
+            LxGevDevice device;
+            if (c.given)
+                device.SetDescriptionCache({LxGenICamLib::DescriptionCacheSettings::Use::Hashed, cache});
+            const LxResult opened = device.Open("127.0.0.1", LxGevAccess::Control, Options(peer));
+            ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().GetAscii();
+            int64_t width = 0;
+            EXPECT_TRUE(device.GetParameters()->GetIntegerValue("Width", width).IsOK());
+            EXPECT_EQ(width, 320);
+            EXPECT_EQ(DescriptionReads(peer), open == 0 ? 1u : 0u);
+        }
+        ::unsetenv("LXGENICAM_XML_CACHE_DIR");
+        const std::string entry = "sha1-" + Sha1(kDescription, sizeof kDescription - 1);
+        EXPECT_EQ(::access((cache + "/" + entry).c_str(), R_OK), 0);
+        ::unlink((cache + "/" + entry).c_str());
+        ::rmdir(cache.c_str());
     }
 }
 

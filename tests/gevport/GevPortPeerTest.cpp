@@ -188,6 +188,8 @@ struct SplitCase {
     // Performs the transfer and checks its data against the peer; false on a mismatch.
     std::function<bool(LxGevPort&, GvcpPeer&)> transfer;
     std::vector<size_t> sizes;  // per packet: READMEM the bytes asked for, others the payload
+    size_t deviceBlock = 536;   // the largest READMEM the device takes
+    uint32_t portBlock = 0;     // LxGevPortOptions::maxMemoryBlock
 };
 
 std::vector<uint32_t> Addresses(uint32_t first, size_t count) {
@@ -260,11 +262,44 @@ TEST(GevPortTransfers, SplitIntoPackets) {
          0x0082,
          [](LxGevPort& p, GvcpPeer& d) { return WritesRegisters(p, d, 0x3000, 2); },
          {8, 8}},
-        {"memory read in blocks",
+        {"memory read in the standard's blocks",
          0,
          0x0084,
          [](LxGevPort& p, GvcpPeer& d) { return ReadsMemory(p, d, 0x4000, 2000); },
-         {536, 536, 536, 392}},
+         {536, 536, 536, 392},
+         536,
+         536},
+        {"memory read in blocks after larger ones were refused",
+         0,
+         0x0084,
+         [](LxGevPort& p, GvcpPeer& d) { return ReadsMemory(p, d, 0x4000, 2000); },
+         {2000, 1000, 536, 536, 536, 392}},
+        {"memory read in one block where the device takes it",
+         0,
+         0x0084,
+         [](LxGevPort& p, GvcpPeer& d) { return ReadsMemory(p, d, 0x4000, 9000); },
+         {9000},
+         65528},
+        {"the device's largest block is looked for by halving",
+         0,
+         0x0084,
+         [](LxGevPort& p, GvcpPeer& d) { return ReadsMemory(p, d, 0x4000, 9000); },
+         {9000, 4500, 2248, 4496, 2248, 2248, 2248, 8},
+         4096},
+        {"blocks are asked for once while the port is open",
+         0,
+         0x0084,
+         [](LxGevPort& p, GvcpPeer& d) {
+             return ReadsMemory(p, d, 0x4000, 1000) && ReadsMemory(p, d, 0x4000, 1000);
+         },
+         {1000, 536, 464, 536, 464}},
+        {"a block limit of the port",
+         0,
+         0x0084,
+         [](LxGevPort& p, GvcpPeer& d) { return ReadsMemory(p, d, 0x4000, 3000); },
+         {2000, 1000},
+         65528,
+         2000},
         {"memory read from an odd address",
          0,
          0x0084,
@@ -308,10 +343,13 @@ TEST(GevPortTransfers, SplitIntoPackets) {
         SCOPED_TRACE(c.name);
         GvcpPeer peer;
         peer.SetRegister(GvcpPeer::kCapability, c.capability);
+        peer.SetMemoryBlockLimit(c.deviceBlock);
         const std::vector<uint8_t> memory = Pattern(0x8000, 11);
         peer.SetBytes(0x2000, memory.data(), memory.size());
         LxGevPort port;
-        ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Monitor, Options(peer)).IsOK());
+        LxGevPortOptions options = Options(peer);
+        options.maxMemoryBlock = c.portBlock;
+        ASSERT_TRUE(port.Open("127.0.0.1", LxGevAccess::Monitor, options).IsOK());
         const size_t before = peer.Received().size();
         EXPECT_TRUE(c.transfer(port, peer));
         std::vector<size_t> sizes;

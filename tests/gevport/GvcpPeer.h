@@ -80,11 +80,13 @@ public:
     static constexpr uint32_t kPrivilege = 0x0A00;
     static constexpr uint16_t kOtherApplication = 1;  // a source port no socket of the tests gets
 
-    explicit GvcpPeer(size_t memorySize = 0x20000) : m_memory(memorySize, 0) {
+    // On 127.0.0.1, at that port (0: one the system chooses).
+    explicit GvcpPeer(size_t memorySize = 0x20000, uint16_t port = 0) : m_memory(memorySize, 0) {
         m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
         if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             return;
         socklen_t length = sizeof address;
@@ -142,6 +144,12 @@ public:
     void Protect(uint32_t address, uint16_t status = 0x8004) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_protected[address] = status;
+    }
+
+    // The largest READMEM the device takes; the standard's 536 bytes unless told.
+    void SetMemoryBlockLimit(size_t bytes) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_memoryBlockLimit = bytes;
     }
 
     std::vector<Command> Received() const {
@@ -219,7 +227,7 @@ private:
                     return AckBytes(0x8002, 0x0085, id);
                 const uint32_t address = Get32(p);
                 const uint16_t count = Get16(p + 6);
-                if (count == 0 || count % 4 || count > 536)
+                if (count == 0 || count % 4 || count > m_memoryBlockLimit)
                     return AckBytes(0x8002, 0x0085, id);
                 if (address % 4 || !Inside(address, count))
                     return AckBytes(address % 4 ? 0x8005 : 0x8003, 0x0085, id);
@@ -303,6 +311,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_memory;
     std::map<uint32_t, uint16_t> m_protected;
+    size_t m_memoryBlockLimit = 536;
     uint16_t m_controller = 0;  // source port of the application in control, 0 for none
     std::vector<Command> m_received;
     Script m_script;

@@ -2,10 +2,10 @@
 
 // What the tests of the port against the scripted device share: options that keep them fast,
 // the names the port gives the device, and views of what the device received.
-#include <cctype>
 #include <cstdint>
 #include <string>
 
+#include "CaseNames.h"
 #include "GvcpPeer.h"
 #include "LxGevPort.h"
 #include "LxResult.h"
@@ -47,28 +47,7 @@ inline std::string Text(const LxResult& result) {
     return result.GetDescription().str();
 }
 
-// A test name of a case's description: "a silent device" gives "ASilentDevice".
-inline std::string CaseName(const char* text) {
-    std::string name;
-    bool upper = true;
-    for (const char* p = text; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
-
-// Names the instances of a table of cases (with a name member) after them:
-// INSTANTIATE_TEST_SUITE_P(Cases, Suite, ::testing::ValuesIn(kCases), GevTest::NamedAfterCase()).
-struct NamedAfterCase {
-    template <class Info>
-    std::string operator()(const Info& info) const {
-        return CaseName(info.param.name);
-    }
-};
+using LxTest::CaseName;
+using LxTest::NamedAfterCase;
 
 }  // namespace GevTest

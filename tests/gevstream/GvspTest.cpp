@@ -114,6 +114,11 @@ TEST(Gvsp, BlockIdsGoRoundTheirCircle) {
     EXPECT_EQ(Gvsp::BlockDistance(10, 10, false), 0);
     EXPECT_EQ(Gvsp::BlockDistance(70000, 65535, true), 4465);
     EXPECT_EQ(Gvsp::BlockDistance(1, 3, true), -2);
+    // An extended id measured as a standard one (a stream whose packets change kind) stays on the
+    // circle instead of overflowing.
+    const int64_t strayed = Gvsp::BlockDistance(9, 0x8000000000000005, false);
+    EXPECT_GT(strayed, -32768);
+    EXPECT_LE(strayed, 32767);
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ public:
         uint32_t frames = 6;             // sent per acquisition start
         uint32_t frameGapUs = 2000;      // from one frame's start to the next
         bool answerUnavailable = false;  // resend requests it cannot serve get an error packet
+        uint16_t controlPort = 0;        // 0: one the system chooses (see PortOptions)
     };
 
-    explicit ScriptedCamera(const Setup& setup) : m_setup(setup) {
+    explicit ScriptedCamera(const Setup& setup) : peer(0x20000, setup.controlPort), m_setup(setup) {
         m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;

@@ -1,7 +1,10 @@
 // Frames written to image files, read back by another program: Debian's Python with Pillow.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -202,10 +205,12 @@ TEST_F(ImageWriterTest, WhatAFileCannotHoldGoesRawWithTheReason) {
         if (c.size)
             frame->SetSize(c.size);
         frame->frameId = 42;
-        LxString written;
-        const LxResult result = LxImageWriter::Write(*frame, (directory + "/" + c.file).c_str(), &written);
+        LxString written, why;
+        const LxResult result =
+            LxImageWriter::Write(*frame, (directory + "/" + c.file).c_str(), &written, &why);
         ASSERT_TRUE(result.IsOK()) << result.GetDescription().GetAscii();
         EXPECT_EQ(written, (directory + "/a.raw").c_str());
+        EXPECT_NE(why.str().find(c.why), std::string::npos) << why.str();
         EXPECT_FALSE(Exists(directory + "/" + c.file));
         EXPECT_EQ(Slurp(directory + "/a.raw"),
                   std::string(reinterpret_cast<const char*>(frame->Data()), frame->Size()));
@@ -219,10 +224,92 @@ TEST_F(ImageWriterTest, WhatAFileCannotHoldGoesRawWithTheReason) {
 
 TEST_F(ImageWriterTest, RawOnRequestIsTheBytesAlone) {
     std::unique_ptr<LxFrame> frame = Frame(LxPixelFormat::Mono8);
-    ASSERT_TRUE(LxImageWriter::Write(*frame, (directory + "/b.raw").c_str()).IsOK());
+    LxString why = "left over";
+    ASSERT_TRUE(LxImageWriter::Write(*frame, (directory + "/b.raw").c_str(), nullptr, &why).IsOK());
+    EXPECT_EQ(why.str(), "");
     EXPECT_EQ(Slurp(directory + "/b.raw"),
               std::string(reinterpret_cast<const char*>(frame->Data()), frame->Size()));
     EXPECT_FALSE(Exists(directory + "/b.txt"));
+}
+
+// A file in memory is the file the writer writes; what a format cannot hold is refused, not raw.
+TEST_F(ImageWriterTest, EncodedInMemoryAsInTheFile) {
+    namespace Pf = LxPixelFormat;
+    const struct {
+        uint32_t format;
+        const char* extension;
+    } held[] = {{Pf::Mono8, "png"}, {Pf::Mono16, "png"},   {Pf::RGB8, "png"},
+                {Pf::BGR8, "ppm"},  {Pf::BayerRG8, "pgm"}, {Pf::Mono12, "pgm"}};
+    for (const auto& c : held) {
+        SCOPED_TRACE(LxPixelFormat::Name(c.format).str() + " " + c.extension);
+        std::unique_ptr<LxFrame> frame = Frame(c.format);
+        const std::string path = directory + "/e." + c.extension;
+        ASSERT_TRUE(LxImageWriter::Write(*frame, path.c_str()).IsOK());
+        std::vector<uint8_t> bytes{1, 2, 3};
+        const LxResult encoded = LxImageWriter::Encode(*frame, c.extension, bytes);
+        ASSERT_TRUE(encoded.IsOK()) << encoded.GetDescription().str();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Slurp(path));
+    }
+    const struct {
+        uint32_t format;
+        const char* extension;
+        int32_t code;
+        const char* why;
+    } refused[] = {
+        {Pf::RGB8, "pgm", LxResultCode::NOT_SUPPORTED,
+         "Cannot encode the frame as pgm: a PGM file holds grey"},
+        {Pf::Mono12Packed, "png", LxResultCode::NOT_SUPPORTED, "Cannot encode the frame as png: "},
+        {Pf::Mono8, "raw", LxResultCode::INVALID_PARAMETER,
+         "Cannot encode a frame as 'raw': name png, pgm or ppm"},
+        {Pf::Mono8, "jpg", LxResultCode::INVALID_PARAMETER, "Cannot encode a frame as 'jpg'"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bytes{1, 2, 3};
+        const LxResult result = LxImageWriter::Encode(*Frame(c.format), c.extension, bytes);
+        EXPECT_EQ(result.GetCode(), c.code);
+        EXPECT_EQ(result.GetDescription().str().rfind(c.why, 0), 0u) << result.GetDescription().str();
+        EXPECT_TRUE(bytes.empty());
+    }
+}
+
+// A write that fails on the way (here: beyond the file size the process may write) leaves the file
+// of before as it was and nothing beside it; one that succeeds replaces it whole.
+TEST_F(ImageWriterTest, AFileIsReplacedWholeOrNotAtAll) {
+    auto frame = std::make_unique<LxFrame>(1 << 20);
+    frame->pixelFormat = LxPixelFormat::Mono8;
+    frame->width = 1024;
+    frame->height = 1024;
+    frame->SetSize(frame->ImageSize());
+    const std::string path = directory + "/r.pgm";
+    const std::string before = "the file of before";
+    std::ofstream(path) << before;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(LxImageWriter::Write(*frame, path.c_str()).GetCode() == LxResultCode::CANNOT_OPEN_FILE ? 0
+                                                                                                       : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0) << "the write was refused";
+    EXPECT_EQ(Slurp(path), before);
+    FILE* listing = ::popen(("ls -A " + directory).c_str(), "r");
+    char line[256] = "";
+    std::string names;
+    while (listing && std::fgets(line, sizeof line, listing))
+        names += line;
+    if (listing)
+        ::pclose(listing);
+    EXPECT_EQ(names, "r.pgm\n");
+
+    ASSERT_TRUE(LxImageWriter::Write(*frame, path.c_str()).IsOK());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LxImageWriter::Encode(*frame, "pgm", bytes).IsOK());
+    EXPECT_EQ(Slurp(path), std::string(bytes.begin(), bytes.end()));
 }
 
 TEST_F(ImageWriterTest, FailuresLeaveNoFileBehind) {
@@ -233,6 +320,10 @@ TEST_F(ImageWriterTest, FailuresLeaveNoFileBehind) {
     EXPECT_EQ(LxImageWriter::Write(*frame, (directory + "/noext").c_str()).GetCode(),
               LxResultCode::INVALID_PARAMETER);
     EXPECT_FALSE(Exists(directory + "/a.jpg"));
+    for (const char* name : {"a.png", "b.PGM", "c.ppm", "d.d/e.raw"})
+        EXPECT_TRUE(LxImageWriter::Writes(name)) << name;
+    for (const char* name : {"a.jpg", "noext", "png", "a.png/b", ""})
+        EXPECT_FALSE(LxImageWriter::Writes(name)) << name;
 
     for (const char* file : {"/missing/a.png", "/missing/a.pgm", "/missing/a.raw"}) {
         SCOPED_TRACE(file);

@@ -457,6 +457,49 @@ TEST_F(ServedDevice, ThePageIsBuiltIn) {
     EXPECT_EQ(Get("/api/nothing", 404)["code_name"], "NOT_FOUND");
 }
 
+// ---- the live image ----
+
+// The software camera has no stream: the interface says so, and a start is refused, as are
+// starts and stops from another site's page or of another type.
+TEST_F(ServedDevice, ADeviceWithoutAStreamSaysSo) {
+    const Json status = Get("/api/stream");
+    EXPECT_EQ(status["available"], false);
+    EXPECT_EQ(status["running"], false);
+    EXPECT_EQ(status["frame"], nullptr);
+    EXPECT_EQ(status["statistics"]["frames_complete"], 0);
+    EXPECT_EQ(status["error"].get<std::string>().rfind("cannot acquire images from the software camera: ", 0),
+              0u)
+        << status;
+    const httplib::Result started = m_client->Post("/api/stream/start", "{}", "application/json");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->status, 409);
+    EXPECT_EQ(Body(started)["code_name"], "NOT_SUPPORTED");
+    EXPECT_EQ(Get("/api/frame.png", 404)["code_name"], "NOT_FOUND");
+    const httplib::Result stopped = m_client->Post("/api/stream/stop", "{}", "application/json");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->status, 200) << "nothing to stop is no failure";
+
+    const struct {
+        const char* label;
+        httplib::Headers headers;
+        const char* type;
+        int status;
+    } refused[] = {
+        {"another site's page", {{"Origin", "http://attacker.example"}}, "application/json", 403},
+        {"a form's type", {}, "application/x-www-form-urlencoded", 415},
+        {"another site's request", {{"Sec-Fetch-Site", "cross-site"}}, "application/json", 403},
+    };
+    for (const auto& c : refused)
+        for (const char* path : {"/api/stream/start", "/api/stream/stop"}) {
+            SCOPED_TRACE(std::string(c.label) + " " + path);
+            const httplib::Result result = m_client->Post(path, c.headers, "{}", c.type);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, c.status) << result->body;
+        }
+    httplib::Headers elsewhere{{"Sec-Fetch-Site", "cross-site"}};
+    EXPECT_EQ(m_client->Get("/api/frame.png", elsewhere)->status, 403) << "another site's image";
+}
+
 // ---- many event streams ----
 
 TEST_F(ServedDevice, FiftyEventStreamsAndOrdinaryRequestsAllGoOn) {

@@ -187,6 +187,14 @@ def test_the_tree_shows_every_feature_by_category(browser, camera):
     assert "Width of the image in pixels" in details and "16 to 1920 px" in details
 
 
+def test_no_live_image_for_a_device_without_a_stream(browser, camera):
+    # The page asked whether the device has a stream: the software camera has none.
+    wait_for(browser, lambda driver: driver.execute_script(
+        "return performance.getEntriesByType('resource').some((entry) => entry.name.endsWith('/api/stream'))"),
+        "the page asks for the stream")
+    assert not browser.find_element(By.ID, "live").is_displayed()
+
+
 def test_a_value_typed_in_changes_the_device_and_what_depends_on_it(browser, camera):
     type_value(browser, "Width", "800")
     wait_for(browser, lambda _: camera.value("Width") == 800, "the device takes Width")

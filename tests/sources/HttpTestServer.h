@@ -165,7 +165,8 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
-            auto found = m_replies.find(path);
+            // A query (a location's "?SHA1=...") does not change what is served.
+            auto found = m_replies.find(path.substr(0, path.find('?')));
             if (found != m_replies.end()) {
                 reply = found->second;
                 known = true;

@@ -18,6 +18,19 @@ inline mode_t FileType(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
+// The names in a folder, sorted; none when it cannot be read.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A folder of a test's own in /tmp, removed with the files in it.
 class TempFolder {
 public:
@@ -39,17 +52,7 @@ public:
     const std::string& Folder() const { return m_path; }
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
     // The names in the folder, sorted.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(m_path.c_str())) {
-            while (dirent* entry = ::readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return FolderEntries(m_path); }
     // A device like /dev/null in the folder, so that a fault of the code under test replaces that
     // one rather than the system's; empty where device nodes cannot be made.
     std::string NullDevice(const std::string& name = "null") const {

@@ -75,6 +75,8 @@ const CompletionCase kCases[] = {
     {"CommandsToExecute", {"exec", "Acq"}, {"AcquisitionStart", "AcquisitionStop"}, false},
     {"FeaturesToSet", {"set", "PixelF"}, {"PixelFormat="}, false},
     {"EntriesOfAnEnumeration", {"set", "PixelFormat", "=", "Mono1"}, {"Mono10", "Mono12", "Mono16"}, false},
+    {"FeaturesToSetBeforeAGrab", {"grab", "-n", "5", "PixelF"}, {"PixelFormat="}, false},
+    {"OptionsOfGrab", {"grab", "--"}, {"--timeout", "--help"}, false},
     {"FeaturesOfTheDeviceNamed",
      {"--xml", kCamera, "get", ""},
      {"Width", "PixelFormat", "Gain", "AcquisitionStart"},

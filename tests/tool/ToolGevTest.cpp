@@ -2,27 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "FakeCamera.h"
+#include "FakeCameraFixture.h"
 #include "LxGevPort.h"
 #include "ToolRunner.h"
 
 namespace {
 
-class ToolGevTest : public testing::Test {
+// A camera that is gone is given up after 1.5 s per command instead of the tool's 10 s: the tools
+// run by the tests take it from the environment.
+void ShortenRequestTime() {
+    ::setenv("LXGENICAM_GEV_REQUEST_TIMEOUT_MS", "1500", 1);
+}
+
+class ToolGevTest : public GevTest::WithFakeCamera {
 protected:
     void SetUp() override {
-        std::string why;
-        bool skip = false;
-        if (!m_camera.Start(why, skip)) {
-            if (skip)
-                GTEST_SKIP() << why;
-            FAIL() << why;
-        }
+        ShortenRequestTime();
+        GevTest::WithFakeCamera::SetUp();
     }
 
     // Gives the camera a shorter heartbeat time-out, which the tools keep to from then on: what
@@ -36,7 +39,6 @@ protected:
     }
 
     static constexpr int kHeartbeatMs = 1000;
-    GevTest::FakeCamera m_camera;
 };
 
 int SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -190,6 +192,7 @@ TEST_F(ToolGevTest, ControlOfAKilledToolIsTakenOver) {
 
 // Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.
 TEST(ToolGevAddressTest, NoCameraAtTheAddress) {
+    ShortenRequestTime();
     GevTest::FakeCamera emptyPlace;
     std::string why;
     if (!emptyPlace.Reserve(why))

@@ -70,8 +70,8 @@ _lxgenicam() {
         i=$((i + 1))
     done
     case "$prev" in
-        --xml|--memory|--serial|--gentl) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-        --gev|--port|--bind|--address|--timeout|--mode) return ;;
+        --xml|--memory|--serial|--gentl|-o) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --gev|--port|--bind|--address|--timeout|--mode|-n) return ;;
         --interface) COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur")); return ;;
         --visibility) COMPREPLY=($(compgen -W "beginner expert guru invisible" -- "$cur")); return ;;
     esac
@@ -92,7 +92,7 @@ _lxgenicam() {
     case "$command" in
         get|info) COMPREPLY=($(compgen -W "$(_lxgenicam_ask names)" -- "$cur")) ;;
         exec) COMPREPLY=($(compgen -W "$(_lxgenicam_ask names --kind command)" -- "$cur")) ;;
-        set)
+        set|grab)
             if [[ "$cur" == *=* ]]; then
                 local name="${cur%%=*}"
                 COMPREPLY=($(compgen -W "$(_lxgenicam_ask entries "$name")" -- "${cur#*=}"))

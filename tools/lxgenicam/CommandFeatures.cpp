@@ -78,21 +78,16 @@ int RunGet(Session& session, const std::vector<std::string>& args) {
     return status;
 }
 
-int RunSet(Session& session, const std::vector<std::string>& args) {
-    if (args.empty())
-        return UsageError("set", "expected at least one NAME=VALUE");
-    for (const std::string& item : args) {
-        if (item.find('=') == std::string::npos || item.front() == '=')
-            return UsageError("set", "expected NAME=VALUE, not '" + item + "'");
-    }
-    LxDevice* device = session.OpenDevice();
-    if (!device)
-        return 1;
+bool IsAssignment(const std::string& item) {
+    return item.find('=') != std::string::npos && item.front() != '=';
+}
+
+int SetFeatures(LxDevice& device, const std::vector<std::string>& assignments) {
     int status = 0;
-    for (const std::string& item : args) {
+    for (const std::string& item : assignments) {
         const size_t equals = item.find('=');
         const std::string name = item.substr(0, equals);
-        LxGenParameter* parameter = Find(*device, name);
+        LxGenParameter* parameter = Find(device, name);
         if (!parameter) {
             status = 1;
             continue;
@@ -100,6 +95,19 @@ int RunSet(Session& session, const std::vector<std::string>& args) {
         status |= Report(name, parameter->FromString(LxString(item.substr(equals + 1).c_str())));
     }
     return status;
+}
+
+int RunSet(Session& session, const std::vector<std::string>& args) {
+    if (args.empty())
+        return UsageError("set", "expected at least one NAME=VALUE");
+    for (const std::string& item : args) {
+        if (!IsAssignment(item))
+            return UsageError("set", "expected NAME=VALUE, not '" + item + "'");
+    }
+    LxDevice* device = session.OpenDevice();
+    if (!device)
+        return 1;
+    return SetFeatures(*device, args);
 }
 
 int RunExec(Session& session, const std::vector<std::string>& args) {

@@ -16,6 +16,7 @@
 #include "FeatureServer.h"
 #include "Scratch.h"
 #include "ServedDevice.h"
+#include "ServedStream.h"
 
 namespace LxTool {
 namespace {
@@ -109,6 +110,8 @@ int RunServe(Session& session, const std::vector<std::string>& args) {
     EventHub events;
     ServedDevice served(*device, events, scratch.Path());
     FeatureServer server(served, events, scratch.Path());
+    ServedStream stream(served);
+    stream.AddRoutes(server.Http());
     if (!server.Bind(address, port, error))
         return Failure("cannot listen on " + address + " port " + std::to_string(port) + ": " + error);
     served.Start();

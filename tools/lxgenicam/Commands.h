@@ -50,6 +50,7 @@ int RunDemo(Session& session, const std::vector<std::string>& args);
 int RunFiles(Session& session, const std::vector<std::string>& args);
 int RunFile(Session& session, const std::vector<std::string>& args);
 int RunProducers(Session& session, const std::vector<std::string>& args);
+int RunGrab(Session& session, const std::vector<std::string>& args);
 int RunServe(Session& session, const std::vector<std::string>& args);
 int RunCompletion(Session& session, const std::vector<std::string>& args);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LxDevices.h"
 #include "LxGenICam.h"
@@ -37,5 +38,11 @@ private:
     std::unique_ptr<LxDevice> m_device;
     bool m_tried = false;
 };
+
+// Whether a word is NAME=VALUE.
+bool IsAssignment(const std::string& item);
+// Writes each NAME=VALUE in order, as `set` does, with the device's range checks; prints why a
+// feature is missing or refused its value and goes on with the next. 0 when all were written, else 1.
+int SetFeatures(LxDevice& device, const std::vector<std::string>& assignments);
 
 }  // namespace LxTool

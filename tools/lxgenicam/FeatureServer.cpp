@@ -86,14 +86,6 @@ std::string SafeFileName(const std::string& name) {
     return safe;
 }
 
-void Send(httplib::Response& response, const ApiReply& reply) {
-    response.status = reply.status;
-    if (!reply.fileName.empty())
-        response.set_header("Content-Disposition",
-                            "attachment; filename=\"" + SafeFileName(reply.fileName) + "\"");
-    response.set_content(reply.body, reply.contentType.c_str());
-}
-
 ApiReply Refusal(int status, int32_t code, const std::string& text) {
     return ApiReply::Error(status, LxResult(code, text));
 }
@@ -119,6 +111,14 @@ std::vector<std::string> SplitNames(const std::string& list) {
 }
 
 }  // namespace
+
+void SendReply(httplib::Response& response, const ApiReply& reply) {
+    response.status = reply.status;
+    if (!reply.fileName.empty())
+        response.set_header("Content-Disposition",
+                            "attachment; filename=\"" + SafeFileName(reply.fileName) + "\"");
+    response.set_content(reply.body, reply.contentType.c_str());
+}
 
 FeatureServer::FeatureServer(ServedDevice& device, EventHub& events, const std::string& scratchFolder)
     : m_device(device), m_events(events), m_scratch(scratchFolder) {
@@ -148,10 +148,12 @@ FeatureServer::FeatureServer(ServedDevice& device, EventHub& events, const std::
             return;
         // What the server refused itself (no route, a request it cannot read) in the same form.
         if (response.status == 404)
-            Send(response, Refusal(404, LxResultCode::NOT_FOUND, "nothing is served at " + request.path));
+            SendReply(response,
+                      Refusal(404, LxResultCode::NOT_FOUND, "nothing is served at " + request.path));
         else
-            Send(response, Refusal(response.status, LxResultCode::INVALID_PARAMETER,
-                                   "the request cannot be taken (" + std::to_string(response.status) + ")"));
+            SendReply(response,
+                      Refusal(response.status, LxResultCode::INVALID_PARAMETER,
+                              "the request cannot be taken (" + std::to_string(response.status) + ")"));
     });
     m_http.set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
@@ -162,7 +164,7 @@ FeatureServer::FeatureServer(ServedDevice& device, EventHub& events, const std::
                 text += std::string(": ") + exception.what();
             } catch (...) {
             }
-            Send(response, Refusal(500, LxResultCode::GENERIC_ERROR, text));
+            SendReply(response, Refusal(500, LxResultCode::GENERIC_ERROR, text));
         });
     AddRoutes();
 }
@@ -223,7 +225,7 @@ void FeatureServer::Stop() {
 
 FeatureServer::Handled FeatureServer::Guard(const httplib::Request& request, httplib::Response& response) {
     const auto refuse = [&](const ApiReply& reply) {
-        Send(response, reply);
+        SendReply(response, reply);
         // The body, if any, is left unread: the connection cannot carry another request.
         response.set_header("Connection", "close");
         return Handled::Handled;
@@ -281,23 +283,24 @@ void FeatureServer::Upload(const Reader& reader, httplib::Response& response, Op
     ScratchFile file(m_scratch);
     std::ofstream out(file.Path(), std::ios::binary | std::ios::trunc);
     if (file.Path().empty() || !out)
-        return Send(response, Refusal(500, LxResultCode::CANNOT_OPEN_FILE, "cannot keep the upload"));
+        return SendReply(response, Refusal(500, LxResultCode::CANNOT_OPEN_FILE, "cannot keep the upload"));
     const bool read = reader([&](const char* data, size_t length) {
         out.write(data, static_cast<std::streamsize>(length));
         return static_cast<bool>(out);
     });
     out.close();
     if (!read || !out)
-        return Send(response, Refusal(400, LxResultCode::INVALID_PARAMETER, "the upload broke off"));
-    Send(response, operation(file.Path()));
+        return SendReply(response, Refusal(400, LxResultCode::INVALID_PARAMETER, "the upload broke off"));
+    SendReply(response, operation(file.Path()));
 }
 
 void FeatureServer::StreamEvents(httplib::Response& response) {
     size_t open = m_streams;
     do {
         if (open >= kMaxEventStreams)
-            return Send(response, Refusal(503, LxResultCode::STATE_ERROR,
-                                          "too many event streams are open (" + std::to_string(open) + ")"));
+            return SendReply(response,
+                             Refusal(503, LxResultCode::STATE_ERROR,
+                                     "too many event streams are open (" + std::to_string(open) + ")"));
     } while (!m_streams.compare_exchange_weak(open, open + 1));
     struct Stream {
         uint64_t next = 0;
@@ -352,40 +355,41 @@ void FeatureServer::AddRoutes() {
         response.set_content(reinterpret_cast<const char*>(asset->bytes), asset->size, asset->contentType);
     });
     m_http.Get("/api/device",
-               [this](const Request&, Response& response) { Send(response, m_device.Device()); });
+               [this](const Request&, Response& response) { SendReply(response, m_device.Device()); });
     m_http.Get("/api/features", [this](const Request& request, Response& response) {
         if (request.has_param("names"))
-            return Send(response, m_device.FeaturesNamed(SplitNames(request.get_param_value("names"))));
+            return SendReply(response, m_device.FeaturesNamed(SplitNames(request.get_param_value("names"))));
         WalkFilter filter;
         if (request.has_param("visibility") &&
             !ParseVisibility(request.get_param_value("visibility"), filter.level))
-            return Send(response, Refusal(400, LxResultCode::INVALID_PARAMETER,
-                                          "the visibility is beginner, expert, guru or invisible, not '" +
-                                              request.get_param_value("visibility") + "'"));
+            return SendReply(response,
+                             Refusal(400, LxResultCode::INVALID_PARAMETER,
+                                     "the visibility is beginner, expert, guru or invisible, not '" +
+                                         request.get_param_value("visibility") + "'"));
         filter.category = request.get_param_value("category");
-        Send(response, m_device.Features(filter));
+        SendReply(response, m_device.Features(filter));
     });
     m_http.Get(kFeaturePattern, [this](const Request& request, Response& response) {
-        Send(response, m_device.Feature(request.matches[1]));
+        SendReply(response, m_device.Feature(request.matches[1]));
     });
     m_http.Put(kFeaturePattern, [this](const Request& request, Response& response) {
-        Send(response, m_device.Write(request.matches[1], request.body));
+        SendReply(response, m_device.Write(request.matches[1], request.body));
     });
     m_http.Post(R"(/api/features/([^/]+)/execute)", [this](const Request& request, Response& response) {
-        Send(response, m_device.Execute(request.matches[1]));
+        SendReply(response, m_device.Execute(request.matches[1]));
     });
     m_http.Get("/api/events", [this](const Request&, Response& response) { StreamEvents(response); });
     m_http.Get("/api/settings",
-               [this](const Request&, Response& response) { Send(response, m_device.SaveSettings()); });
+               [this](const Request&, Response& response) { SendReply(response, m_device.SaveSettings()); });
     const auto loadSettings = [this](const std::string& path) { return m_device.LoadSettings(path); };
     m_http.Put("/api/settings", [this, loadSettings](const Request&, Response& response,
                                                      const httplib::ContentReader& reader) {
         Upload(reader, response, loadSettings);
     });
     m_http.Get("/api/files",
-               [this](const Request&, Response& response) { Send(response, m_device.Files()); });
+               [this](const Request&, Response& response) { SendReply(response, m_device.Files()); });
     m_http.Get(kFilePattern, [this](const Request& request, Response& response) {
-        Send(response, m_device.ReadFile(request.matches[1]));
+        SendReply(response, m_device.ReadFile(request.matches[1]));
     });
     m_http.Put(kFilePattern,
                [this](const Request& request, Response& response, const httplib::ContentReader& reader) {

@@ -23,6 +23,9 @@ namespace LxTool {
 // another site cannot send without asking first; and sends no CORS headers, so that no other
 // site reads its answers. Bodies are bounded: 1 MiB, or the most a settings file or the device
 // file can be.
+// Answers a request with the reply of the JSON interface (its status, body and type).
+void SendReply(httplib::Response& response, const ApiReply& reply);
+
 class FeatureServer {
 public:
     // Event streams at once; one more is refused (503) rather than wait for a worker.

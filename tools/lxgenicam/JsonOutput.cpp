@@ -9,6 +9,7 @@ namespace {
 
 bool g_json = false;
 bool g_failed = false;
+bool g_reported = false;
 LxResult g_failure;
 
 }  // namespace
@@ -29,6 +30,11 @@ std::string JsonText(const nlohmann::ordered_json& json) {
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+void PrintJsonReport(const std::string& document) {
+    PrintJson(document);
+    g_reported = true;
+}
+
 void NoteFailure(const LxResult& result) {
     if (g_failed)
         return;
@@ -37,12 +43,13 @@ void NoteFailure(const LxResult& result) {
 }
 
 int FinishJson(int exitCode) {
-    if (g_json && exitCode != 0) {
+    if (g_json && exitCode != 0 && !g_reported) {
         const LxResult failure =
             g_failed ? g_failure : LxResult(LxResultCode::GENERIC_ERROR, LxString("the command failed"));
         PrintJson(LxResultToJson(failure).str());
     }
     g_failed = false;
+    g_reported = false;
     return exitCode;
 }
 

@@ -21,6 +21,10 @@ void PrintJson(const std::string& document);
 // replaced, never thrown.
 std::string JsonText(const nlohmann::ordered_json& json);
 
+// Prints the document of a command that tells its own failure in it (grab's summary, with
+// "error" and "code_name"): FinishJson prints no other after it.
+void PrintJsonReport(const std::string& document);
+
 // Remembers the first failure reported since the last FinishJson, for the document of a command
 // that fails.
 void NoteFailure(const LxResult& result);

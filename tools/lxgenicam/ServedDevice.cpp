@@ -235,6 +235,15 @@ ApiReply ServedDevice::DeviceFailure(int status, const LxResult& result) {
     return ApiReply::Error(status, result);
 }
 
+ApiReply ServedDevice::Change(const std::function<LxResult(LxDevice&)>& operation) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_device.TakeTransferError();
+    const LxResult result = operation(m_device);
+    const ApiReply reply = result.IsOK() ? ApiReply() : DeviceFailure(kConflict, result);
+    RefreshAll();
+    return reply;
+}
+
 ApiReply ServedDevice::Device() {
     std::lock_guard<std::mutex> lock(m_mutex);
     const LxResult usable = m_device.CheckUsable();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -61,6 +62,12 @@ public:
     // Lets the node map drop the values whose polling time has passed, and reads again the
     // features it tells changed, telling their changes.
     void Poll();
+
+    // Runs an operation that may change features (an acquisition started locks the image
+    // format) as a request of its own, then reads every feature again and tells the changes.
+    // Status 200 when it succeeded, else its failure as the device's other operations answer
+    // theirs (502 when the device could not be reached, 409 otherwise).
+    ApiReply Change(const std::function<LxResult(LxDevice&)>& operation);
 
     // Runs the operation on the device as a request of its own, one at a time with the others
     // (for the routes other faces add).

@@ -38,6 +38,20 @@ const std::vector<Command>& Commands() {
         {"file", "get NAME LOCAL | put LOCAL NAME",
          "copy a file from the device into LOCAL, or LOCAL onto the device",
          "  A copy that fails leaves LOCAL as it was. The progress shows on a terminal.\n", RunFile},
+        {"grab", "[-n N] [-o PATTERN] [--timeout S] [NAME=VALUE...]",
+         "set the features given, then write N frames of the device's stream to image files",
+         "  -n N          frames to write (1 by default)\n"
+         "  -o PATTERN    the files: a %d (or %03d ...) in it takes the frame's number in this run,\n"
+         "                from 0; the extension gives the format: .png (grey, or colour for RGB8\n"
+         "                and BGR8), .pgm (grey), .ppm (colour) or .raw (the bytes as they came).\n"
+         "                A frame the format cannot hold goes to a .raw file with a .txt beside it\n"
+         "                saying why. frame%03d.png by default\n"
+         "  --timeout S   seconds to wait for each frame (5 by default); the grab fails after them\n"
+         "  NAME=VALUE    features written in order before the acquisition starts, as by set\n"
+         "  Incomplete frames are written too (their missing bytes 0), with a warning. A line of\n"
+         "  statistics a second goes to standard error on a terminal, a summary to standard output\n"
+         "  at the end. Ctrl-C stops the grab: the files written stay complete, exit code 130.\n",
+         RunGrab},
         {"discover", "[--address ADDRESS | --interface NAME] [--timeout MS]",
          "list GigE Vision devices: by broadcast on every interface, on one, or asking one address",
          "  --address ADDRESS  ask only the device at that address\n"

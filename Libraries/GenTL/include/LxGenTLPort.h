@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "LxExport.h"
 #include "GenApi/IPortStacked.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -19,7 +20,7 @@ class PortState;
 // node maps expect of their port) and kept as the port's last error. As a GenApi::IPortStacked it
 // reads what a node map reads ahead in one GCReadPortStacked where the producer has it. May be
 // used from any thread.
-class LxGenTLPort : public GenApi::IPortStacked {
+class LX_EXPORT LxGenTLPort : public GenApi::IPortStacked {
 public:
     // A port of the producer's module of that handle; name says whose it is, for messages.
     LxGenTLPort(std::shared_ptr<LxGenTLLib::ProducerSession> session, void* handle, const LxString& name);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxGenTLInfo.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -31,7 +32,7 @@ class PortNodeMap;
 //     std::vector<LxGenTLDeviceInfo> devices;
 //     if (result.IsOK())
 //         result = producer.ListDevices(devices);
-class LxGenTLProducer {
+class LX_EXPORT LxGenTLProducer {
 public:
     LxGenTLProducer();
     virtual ~LxGenTLProducer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxResult.h"
 #include "LxString.h"
 #include "LxStringList.h"
@@ -7,7 +8,7 @@
 // Where GenTL producers (.cti files) are found: the folders of GENICAM_GENTL64_PATH (separated
 // by ':'), then the folders a program adds, then this installation's own producers folder
 // (lib/lxgenicam/gentl beside the library), which holds lxgenicam-soft.cti.
-class LxGenTLProducerFiles {
+class LX_EXPORT LxGenTLProducerFiles {
 public:
     // The folders searched, in order, without repeats; extra ones (a folder, or a list with ':')
     // come after those of the variable.

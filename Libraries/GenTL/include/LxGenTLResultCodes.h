@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 // Result codes of the GenTL consumer beyond the library's own (LxResultCodes.h: NOT_SUPPORTED for
 // what a producer does not offer, STATE_ERROR, INVALID_PARAMETER, NOT_FOUND ...). A failure of a
 // producer's function has the GC_ERROR it returned as the result's second code, and a description
@@ -22,5 +24,5 @@ constexpr int32_t PROTOCOL_ERROR = 0x4A04;
 constexpr int32_t ABORTED = 0x4A21;
 
 // The constant's name for a code of this list or of the library's, or "UNKNOWN".
-const char* Name(int32_t code);
+LX_EXPORT const char* Name(int32_t code);
 }  // namespace LxGenTLResultCode

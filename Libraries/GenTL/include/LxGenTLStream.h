@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "LxExport.h"
 #include "LxFrame.h"
 #include "LxGenTLResultCodes.h"
 #include "LxResult.h"
@@ -59,7 +60,7 @@ struct LxGenTLStreamStatistics {
 //
 // Open, Start, Stop and Close use the device's parameters: call them from the thread that uses
 // those. Grab, Interrupt and GetStatistics may be called from any thread.
-class LxGenTLStream {
+class LX_EXPORT LxGenTLStream {
 public:
     using Callback = std::function<void(const std::shared_ptr<LxFrame>& frame)>;
 

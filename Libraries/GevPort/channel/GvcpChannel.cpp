@@ -23,8 +23,8 @@ int MillisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-// Room for any datagram a device may send; longer ones are malformed anyway.
-constexpr size_t kReceiveCapacity = 2048;
+// Room for any datagram: a READMEM acknowledge may be as long as a datagram can be.
+constexpr size_t kReceiveCapacity = 65536;
 }  // namespace
 
 int64_t ContactClockMilliseconds() {
@@ -60,6 +60,7 @@ GvcpChannel::~GvcpChannel() {
 QoUtilsLib::Result GvcpChannel::Open(uint32_t deviceAddress, uint16_t devicePort) {
     m_device = deviceAddress;
     m_devicePort = devicePort;
+    m_heartbeatPeriod = 0;
     m_deviceText = Gvcp::AddressText(deviceAddress);
     if (devicePort != Gvcp::kDevicePort)
         m_deviceText += ":" + std::to_string(devicePort);
@@ -79,6 +80,30 @@ uint16_t GvcpChannel::NextRequestId() {
     return m_lastRequestId;
 }
 
+size_t GvcpChannel::LargestUnfragmentedBlock() const {
+    const uint32_t mtu = UdpSocket::RouteMtu(m_device);
+    const size_t overhead = Gvcp::kDatagramOverhead + Gvcp::kHeaderSize + 4;
+    if (mtu <= overhead + Gvcp::kMaxMemoryBlock)
+        return Gvcp::kMaxMemoryBlock;
+    return std::min((mtu - overhead) & ~size_t(3), Gvcp::kLargestMemoryBlock);
+}
+
+void GvcpChannel::KeepAlive(const GvcpOperation& operation) {
+    const bool beat = operation.command == Gvcp::READREG_CMD &&
+                      operation.address == Gvcp::Register::kControlChannelPrivilege;
+    const Clock::time_point now = Clock::now();
+    if (beat ||
+        (m_heartbeatPeriod > 0 && now - m_lastHeartbeat >= std::chrono::milliseconds(m_heartbeatPeriod))) {
+        m_lastHeartbeat = now;
+        if (beat)
+            return;
+        const uint32_t privilege = Gvcp::Register::kControlChannelPrivilege;
+        const std::vector<uint8_t> read = Gvcp::ReadRegistersCommand(NextRequestId(), &privilege, 1);
+        // Its acknowledge, should it come, is one of an earlier command for whatever waits then.
+        m_socket.SendTo(m_device, m_devicePort, read.data(), read.size());
+    }
+}
+
 QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const GvcpOperation& operation,
                                          size_t successPayload, Gvcp::Ack& ack) {
     if (!m_socket.IsOpen())
@@ -88,24 +113,37 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
     Gvcp::SetRequestId(command, requestId);
     const uint16_t expected = static_cast<uint16_t>(operation.command + 1);
     const int answerMilliseconds = std::max(1, m_timing.answerMilliseconds);
-    const int attempts = std::max(1, m_timing.attempts);
+    const int attempts = std::max(0, m_timing.attempts);
+    const int requestMilliseconds = std::max(1, m_timing.requestMilliseconds);
     const Clock::time_point start = Clock::now();
+    const Clock::time_point requestEnd = start + std::chrono::milliseconds(requestMilliseconds);
     const Clock::time_point pendingLimit =
         start + std::chrono::milliseconds(m_timing.pendingLimitMilliseconds);
     int unfit = 0;       // acknowledges of this command that do not answer it properly
     int unreadable = 0;  // datagrams from the device that are no acknowledge at all
     bool pendingExpired = false;
+    bool cutShort = false;  // a wait ended at the request's end rather than after the answer time
     m_lastUnanswered = true;
     int64_t sentAt = 0;
     int attempt = 0;
-    for (; attempt < attempts && !pendingExpired; ++attempt) {
-        // A retry keeps the request id: a late acknowledge of the first sending answers it too.
+    // A lost command or acknowledge is sent again until the request's time is spent: the first
+    // sending always goes, the others while time is left.
+    for (; (attempts == 0 || attempt < attempts) && !pendingExpired &&
+           (attempt == 0 || Clock::now() < requestEnd);
+         ++attempt) {
+        // A retry keeps the request id: a late acknowledge of the first sending answers it too,
+        // and a device can tell a repeated command from a new one.
+        KeepAlive(operation);
         sentAt = ContactClockMilliseconds();
         if (!m_socket.SendTo(m_device, m_devicePort, command.data(), command.size()))
             return QoUtilsLib::Result(LxGevResultCode::NETWORK_ERROR, "%s to %s failed: %s",
                                       Describe(operation).c_str(), m_deviceText.c_str(),
                                       m_socket.Error().c_str());
         Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerMilliseconds);
+        if (deadline > requestEnd) {
+            deadline = std::max(requestEnd, start + std::chrono::milliseconds(1));
+            cutShort = true;
+        }
         for (;;) {
             const int left = MillisecondsUntil(deadline);
             if (left <= 0)
@@ -129,7 +167,7 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
                 continue;
             }
             if (verdict == Gvcp::Verdict::Stale)
-                continue;  // an acknowledge of an earlier command
+                continue;  // a late or repeated acknowledge of an earlier command
             m_lastUnanswered = false;
             if (verdict == Gvcp::Verdict::Pending) {
                 // The device is at work on the command: as good as an answer for its heartbeat.
@@ -150,14 +188,18 @@ QoUtilsLib::Result GvcpChannel::Transact(std::vector<uint8_t>& command, const Gv
             }
             return QoUtilsLib::Result();
         }
-        if (attempt + 1 < attempts && m_logger->IsPriorityEnabled(QoUtilsLib::LOG_DEBUG))
+        if (m_logger->IsPriorityEnabled(QoUtilsLib::LOG_DEBUG))
             m_logger->Log(QoUtilsLib::LOG_DEBUG, "Libraries/GevPort/GvcpChannel", __LINE__,
-                          "LxGevPortLib::GvcpChannel::Transact", "No answer from %s to %s, sending again",
-                          m_deviceText.c_str(), Describe(operation).c_str());
+                          "LxGevPortLib::GvcpChannel::Transact", "No answer from %s to %s after sending %d",
+                          m_deviceText.c_str(), Describe(operation).c_str(), attempt + 1);
     }
     char tries[96];
-    std::snprintf(tries, sizeof tries, "%d attempt%s of %d ms", attempt, attempt == 1 ? "" : "s",
-                  answerMilliseconds);
+    if (cutShort)
+        std::snprintf(tries, sizeof tries, "%d attempt%s in %d ms", attempt, attempt == 1 ? "" : "s",
+                      requestMilliseconds);
+    else
+        std::snprintf(tries, sizeof tries, "%d attempt%s of %d ms", attempt, attempt == 1 ? "" : "s",
+                      answerMilliseconds);
     if (unfit || unreadable)
         return QoUtilsLib::Result(LxGevResultCode::PROTOCOL_ERROR,
                                   "%s answered %s with %d acknowledge%s that do not fit it and %d "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,10 +16,16 @@ class Logger;
 
 namespace LxGevPortLib {
 
-// How long to wait for acknowledges.
+// How long to wait for acknowledges. A command is sent again, with its request id, whenever an
+// answer time passes without its acknowledge, until the request time is spent (or the number of
+// sendings reached, when one is set): a lost command or acknowledge costs one answer time, not the
+// command.
 struct GvcpTiming {
-    int answerMilliseconds = 500;  // per attempt
-    int attempts = 3;
+    int answerMilliseconds = 500;  // per sending
+    // At most this many sendings of one command; 0 for as many as the request time allows.
+    int attempts = 0;
+    // The time for all the sendings of one command; pending acknowledges may extend it.
+    int requestMilliseconds = 10000;
     // Pending acknowledges extend the wait, but never beyond this much after the first sending.
     int pendingLimitMilliseconds = 30000;
 };
@@ -52,6 +59,11 @@ public:
     void Close();
     bool IsOpen() const { return m_socket.IsOpen(); }
     void SetTiming(const GvcpTiming& timing) { m_timing = timing; }
+    // Some devices take only reads of the privilege register for heartbeats, however busy the
+    // port is with other commands. With a period (0: none), a command about to be sent, first or
+    // again, is preceded by such a read once that long has passed since the last one went out;
+    // its acknowledge is not waited for.
+    void SetHeartbeatPeriod(int periodMilliseconds) { m_heartbeatPeriod = periodMilliseconds; }
     const GvcpTiming& Timing() const { return m_timing; }
 
     // Sends the command, renumbered, and waits for its acknowledge: of the kind that answers the
@@ -68,12 +80,17 @@ public:
     int64_t LastContact() const { return m_lastContact.load(); }
     // Whether the last Transact got no acknowledge of its command at all, from any sending.
     bool LastUnanswered() const { return m_lastUnanswered; }
+    // The largest READMEM block whose acknowledge reaches this host in one datagram, unfragmented
+    // on the route to the device; at least Gvcp::kMaxMemoryBlock.
+    size_t LargestUnfragmentedBlock() const;
 
     // "127.0.0.1", with ":port" when it is not the standard one.
     const std::string& DeviceText() const { return m_deviceText; }
 
 private:
     uint16_t NextRequestId();
+    // Sends a read of the privilege register when the heartbeat period has passed since the last.
+    void KeepAlive(const GvcpOperation& operation);
 
     UdpSocket m_socket;
     uint32_t m_device = 0;
@@ -81,6 +98,8 @@ private:
     std::string m_deviceText;
     uint16_t m_lastRequestId = 0;
     GvcpTiming m_timing;
+    int m_heartbeatPeriod = 0;
+    std::chrono::steady_clock::time_point m_lastHeartbeat{};  // of the last read of the privilege
     std::atomic<int64_t> m_lastContact{0};
     bool m_lastUnanswered = false;
     std::vector<uint8_t> m_buffer;

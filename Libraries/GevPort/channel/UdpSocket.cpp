@@ -1,6 +1,7 @@
 #include "UdpSocket.h"
 
 #include <netinet/in.h>
+#include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -146,6 +147,21 @@ UdpSocket::Wait UdpSocket::Receive(void* buffer, size_t capacity, int timeoutMil
                 datagram.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
             }
     return Wait::Received;
+}
+
+uint32_t UdpSocket::RouteMtu(uint32_t address) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return 0;
+    // Connecting a UDP socket only looks the route up.
+    const sockaddr_in destination = SocketAddress(address, 9);
+    int mtu = 0;
+    socklen_t length = sizeof mtu;
+    const bool known =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&destination), sizeof destination) == 0 &&
+        ::getsockopt(probe, IPPROTO_IP, IP_MTU, &mtu, &length) == 0 && mtu > 0;
+    ::close(probe);
+    return known ? static_cast<uint32_t>(mtu) : 0;
 }
 
 }  // namespace LxGevPortLib

@@ -38,6 +38,10 @@ public:
 
     const std::string& Error() const { return m_error; }
 
+    // The MTU of the route to the address (asking the routing table sends nothing); 0 when there
+    // is no route.
+    static uint32_t RouteMtu(uint32_t address);
+
 private:
     bool Fail(const char* what);
 

@@ -10,6 +10,7 @@
 
 #include "LxResultCodes.h"
 #include "NetworkInterfaces.h"
+#include "QoUtilsLib/Environment.h"
 #include "QoUtilsLib/Logger.h"
 
 namespace LxGevPortLib {
@@ -48,23 +49,37 @@ uint32_t BeatPeriod(uint32_t timeout) {
     return std::max<uint32_t>(timeout / kBeatsPerTimeout, 10);
 }
 
-// One sending per command while it lives: for exchanges with a device that may be gone, which
-// should not hold up the port for every retry.
-class SingleAttempt {
+// Other timing for the commands sent while it lives: for exchanges that should not hold up the
+// port for a whole request time-out.
+class TimingOverride {
 public:
-    explicit SingleAttempt(GvcpChannel& channel) : m_channel(channel), m_saved(channel.Timing()) {
-        GvcpTiming once = m_saved;
-        once.attempts = 1;
-        m_channel.SetTiming(once);
+    TimingOverride(GvcpChannel& channel, int attempts, int requestMilliseconds)
+        : m_channel(channel), m_saved(channel.Timing()) {
+        GvcpTiming timing = m_saved;
+        timing.attempts = attempts;
+        timing.requestMilliseconds = std::min(requestMilliseconds, m_saved.requestMilliseconds);
+        m_channel.SetTiming(timing);
     }
-    ~SingleAttempt() { m_channel.SetTiming(m_saved); }
-    SingleAttempt(const SingleAttempt&) = delete;
-    SingleAttempt& operator=(const SingleAttempt&) = delete;
+    ~TimingOverride() { m_channel.SetTiming(m_saved); }
+    TimingOverride(const TimingOverride&) = delete;
+    TimingOverride& operator=(const TimingOverride&) = delete;
 
 private:
     GvcpChannel& m_channel;
     const GvcpTiming m_saved;
 };
+
+// One sending per command: for a device that may be gone.
+class SingleAttempt : public TimingOverride {
+public:
+    explicit SingleAttempt(GvcpChannel& channel)
+        : TimingOverride(channel, 1, channel.Timing().requestMilliseconds) {}
+};
+
+constexpr uint32_t kDefaultRequestMilliseconds = 10000;
+constexpr uint32_t kLongestWait = 3600000;
+// Sendings of the one READMEM that asks whether a device takes larger blocks.
+constexpr int kBlockQuestionAttempts = 3;
 }  // namespace
 
 GevPortImpl::GevPortImpl() {
@@ -127,11 +142,23 @@ Result GevPortImpl::Open(const std::string& address, LxGevAccess access, const L
     if (!result.IsOK())
         return result;
     GvcpTiming timing;
-    timing.answerMilliseconds = static_cast<int>(std::min<uint32_t>(options.answerTimeoutMs, 3600000));
-    timing.attempts = static_cast<int>(std::min<uint32_t>(options.attempts, 1000));
-    timing.pendingLimitMilliseconds = static_cast<int>(std::min<uint32_t>(options.pendingLimitMs, 3600000));
+    timing.answerMilliseconds = static_cast<int>(std::min(options.answerTimeoutMs, kLongestWait));
+    timing.attempts = static_cast<int>(std::min<uint32_t>(options.attempts, 1000000));
+    const uint32_t request =
+        options.requestTimeoutMs
+            ? options.requestTimeoutMs
+            : static_cast<uint32_t>(QoUtilsLib::Environment::PositiveNumber(
+                  "LXGENICAM_GEV_REQUEST_TIMEOUT_MS", kDefaultRequestMilliseconds, kLongestWait));
+    timing.requestMilliseconds = static_cast<int>(std::min(request, kLongestWait));
+    timing.pendingLimitMilliseconds = static_cast<int>(std::min(options.pendingLimitMs, kLongestWait));
     m_channel.SetTiming(timing);
     m_address = m_channel.DeviceText();
+    const size_t limit = options.maxMemoryBlock
+                             ? std::min<size_t>(options.maxMemoryBlock, Gvcp::kLargestMemoryBlock)
+                             : m_channel.LargestUnfragmentedBlock();
+    m_blockLimit = std::max<size_t>(limit & ~size_t(3), 4);
+    m_blockTaken = std::min(Gvcp::kMaxMemoryBlock, m_blockLimit);
+    m_blockCeiling = m_blockLimit + 4;
 
     // The first exchange tells whether a device answers at all.
     uint32_t capability = 0;
@@ -157,7 +184,9 @@ Result GevPortImpl::Open(const std::string& address, LxGevAccess access, const L
             m_capability = 0;
             return result;
         }
-        m_heartbeat.Start(static_cast<int>(BeatPeriod(m_heartbeatTimeout.load())), [this] { Beat(); });
+        const int period = static_cast<int>(BeatPeriod(m_heartbeatTimeout.load()));
+        m_heartbeat.Start(period, [this] { Beat(); });
+        m_channel.SetHeartbeatPeriod(period);
     }
     m_watching = true;
     return Result();
@@ -195,8 +224,12 @@ Result GevPortImpl::TakeControlLocked(uint32_t privilege, const LxGevPortOptions
     if (!result.IsOK())
         return result;
     m_mode = privilege == Gvcp::Privilege::kExclusive ? kExclusive : kControl;
-
+    // From here on the control is the port's to keep, until the heartbeat's thread runs too.
     const uint32_t heartbeatAddress = Gvcp::Register::kHeartbeatTimeout;
+    const uint32_t assumed = options.heartbeatTimeoutMs
+                                 ? std::min(options.heartbeatTimeoutMs, kDefaultHeartbeatMilliseconds)
+                                 : kDefaultHeartbeatMilliseconds;
+    m_channel.SetHeartbeatPeriod(static_cast<int>(BeatPeriod(assumed)));
     if (options.heartbeatTimeoutMs != 0) {
         Result written = WriteRegistersLocked(&heartbeatAddress, &options.heartbeatTimeoutMs, 1);
         if (!written.IsOK())
@@ -253,7 +286,11 @@ void GevPortImpl::ReleaseControlLocked(Result& result) {
     const uint32_t none = 0;
     Result released;
     {
-        SingleAttempt once(m_channel);
+        // A release lost on the way would keep the next application out for the heartbeat
+        // time-out, after which the device lets go by itself: it is sent again until then, unless
+        // the device stopped answering.
+        const bool silent = m_health.Get() == DeviceHealth::kSilent;
+        TimingOverride release(m_channel, silent ? 1 : 0, static_cast<int>(m_heartbeatTimeout.load()));
         released = WriteRegistersLocked(&ccp, &none, 1);
     }
     if (!released.IsOK()) {
@@ -274,6 +311,7 @@ Result GevPortImpl::Close() {
     if (m_mode.load() == kClosed)
         return result;
     m_watching = false;
+    m_channel.SetHeartbeatPeriod(0);
     // Control that is lost is not the port's to release.
     if (m_mode.load() >= kControl && m_health.Get() != DeviceHealth::kLost)
         ReleaseControlLocked(result);
@@ -287,13 +325,32 @@ Result GevPortImpl::Close() {
 void GevPortImpl::Beat() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_mode.load() >= kControl && m_watching && m_health.Get() != DeviceHealth::kLost)
+        // A beat that went out with the application's commands a moment ago does for this one.
+        const bool recent =
+            m_health.Get() == DeviceHealth::kAnswering &&
+            ContactClockMilliseconds() - m_lastBeat < BeatPeriod(m_heartbeatTimeout.load()) / 2;
+        if (m_mode.load() >= kControl && m_watching && m_health.Get() != DeviceHealth::kLost && !recent)
             BeatLocked();
     }
     m_health.ReportLoss();
 }
 
+bool GevPortImpl::BeatIfDueLocked() {
+    if (m_beating || m_mode.load() < kControl ||
+        ContactClockMilliseconds() - m_lastBeat < BeatPeriod(m_heartbeatTimeout.load()))
+        return false;
+    BeatLocked();
+    return true;
+}
+
 void GevPortImpl::BeatLocked() {
+    m_lastBeat = ContactClockMilliseconds();
+    m_beating = true;
+    BeatExchangeLocked();
+    m_beating = false;
+}
+
+void GevPortImpl::BeatExchangeLocked() {
     const uint32_t ccp = Gvcp::Register::kControlChannelPrivilege;
     uint32_t privilege = 0;
     Result result;
@@ -341,6 +398,11 @@ Result GevPortImpl::TransactLocked(std::vector<uint8_t>& command, const GvcpOper
         Result lapsed = ControlLapsedLocked();
         if (!lapsed.IsOK())
             return lapsed;
+        // Some devices take only reads of the privilege register for heartbeats: a port kept busy
+        // by the application (a long transfer, a tree read over a lossy link) beats in between,
+        // whether the heartbeat's thread gets the port or not.
+        if (BeatIfDueLocked() && m_health.Get() != DeviceHealth::kAnswering)
+            return m_health.Refusal();
     }
     Result result = m_channel.Transact(command, operation, successPayload, ack);
     if (!m_watching)
@@ -421,6 +483,7 @@ void GevPortImpl::HeartbeatTimeoutWrittenLocked() {
     const uint32_t timeout = ReadHeartbeatTimeoutLocked(m_heartbeatTimeout.load());
     m_heartbeatTimeout = timeout;
     m_heartbeat.SetPeriod(static_cast<int>(BeatPeriod(timeout)));
+    m_channel.SetHeartbeatPeriod(static_cast<int>(BeatPeriod(timeout)));
 }
 
 Result GevPortImpl::CheckDevice() {
@@ -509,23 +572,68 @@ Result GevPortImpl::WriteRegistersLocked(const uint32_t* addresses, const uint32
 
 Result GevPortImpl::ReadMemoryLocked(uint32_t address, uint8_t* buffer, size_t length) {
     for (size_t done = 0; done < length;) {
-        const size_t n = std::min(Gvcp::kMaxMemoryBlock, length - done);
+        const size_t left = length - done;
         const uint32_t blockAddress = static_cast<uint32_t>(address + done);
-        std::vector<uint8_t> command = Gvcp::ReadMemoryCommand(0, blockAddress, static_cast<uint16_t>(n));
-        const GvcpOperation operation{Gvcp::READMEM_CMD, blockAddress, static_cast<uint32_t>(n)};
-        Gvcp::Ack ack;
-        Result result = TransactLocked(command, operation, 4 + n, ack);
+        // Blocks larger than the device took so far are asked for when a read needs them.
+        if (left > m_blockTaken && m_blockCeiling > m_blockTaken + 4) {
+            const size_t read = ReadLargerBlockLocked(blockAddress, buffer + done, left);
+            if (read) {
+                done += read;
+                continue;
+            }
+        }
+        const size_t n = std::min(m_blockTaken, left);
+        Result result = ReadMemoryBlockLocked(blockAddress, buffer + done, n);
         if (!result.IsOK())
             return result;
-        if (ack.status != Gvcp::STATUS_SUCCESS)
-            return DeviceError(operation, blockAddress, ack.status);
-        const uint8_t* data = nullptr;
-        if (!Gvcp::ReadMemoryData(ack, blockAddress, n, &data))
-            return Result(LxGevResultCode::PROTOCOL_ERROR, "%s answered %s with the data of 0x%08X",
-                          m_address.c_str(), Describe(operation).c_str(), Gvcp::GetU32(ack.payload));
-        std::memcpy(buffer + done, data, n);
         done += n;
     }
+    return Result();
+}
+
+size_t GevPortImpl::ReadLargerBlockLocked(uint32_t address, uint8_t* buffer, size_t length) {
+    // A device that ignores blocks above the standard's must neither cost a request time-out nor
+    // count as one that stopped answering.
+    TimingOverride question(m_channel, kBlockQuestionAttempts,
+                            kBlockQuestionAttempts * m_channel.Timing().answerMilliseconds);
+    const bool watching = m_watching;
+    m_watching = false;
+    size_t read = 0;
+    for (size_t n = std::min(length, m_blockCeiling - 4) & ~size_t(3); n > m_blockTaken;
+         n = std::max(m_blockTaken, (n / 2) & ~size_t(3))) {
+        const Result result = ReadMemoryBlockLocked(address, buffer, n);
+        if (result.IsOK()) {
+            m_blockTaken = n;
+            read = n;
+            break;
+        }
+        Log(QoUtilsLib::LOG_DEBUG, __LINE__, "LxGevPortLib::GevPortImpl::ReadLargerBlock",
+            QoUtilsLib::Format("READMEM of %zu bytes refused: %s", n, result.GetMessage()));
+        m_blockCeiling = n;
+        if (result.GetCode() == LxGevResultCode::TIMEOUT && m_channel.LastUnanswered())
+            break;
+    }
+    // Nothing larger taken: the device's blocks stay as they are while the port is open.
+    if (!read)
+        m_blockCeiling = m_blockTaken + 4;
+    m_watching = watching;
+    return read;
+}
+
+Result GevPortImpl::ReadMemoryBlockLocked(uint32_t address, uint8_t* buffer, size_t length) {
+    std::vector<uint8_t> command = Gvcp::ReadMemoryCommand(0, address, static_cast<uint16_t>(length));
+    const GvcpOperation operation{Gvcp::READMEM_CMD, address, static_cast<uint32_t>(length)};
+    Gvcp::Ack ack;
+    Result result = TransactLocked(command, operation, 4 + length, ack);
+    if (!result.IsOK())
+        return result;
+    if (ack.status != Gvcp::STATUS_SUCCESS)
+        return DeviceError(operation, address, ack.status);
+    const uint8_t* data = nullptr;
+    if (!Gvcp::ReadMemoryData(ack, address, length, &data))
+        return Result(LxGevResultCode::PROTOCOL_ERROR, "%s answered %s with the data of 0x%08X",
+                      m_address.c_str(), Describe(operation).c_str(), Gvcp::GetU32(ack.payload));
+    std::memcpy(buffer, data, length);
     return Result();
 }
 

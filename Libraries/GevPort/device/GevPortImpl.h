@@ -102,7 +102,15 @@ private:
     void ReadBlocksLocked(StackedRange& range);
     bool StillAnsweringLocked() const { return m_health.Get() == DeviceHealth::kAnswering; }
     QoUtilsLib::Result WriteRegistersLocked(const uint32_t* addresses, const uint32_t* values, size_t count);
+    // In blocks of the largest size the device took; the first read that needs larger ones asks
+    // whether the device takes them.
     QoUtilsLib::Result ReadMemoryLocked(uint32_t address, uint8_t* buffer, size_t length);
+    // One READMEM of length bytes at the address.
+    QoUtilsLib::Result ReadMemoryBlockLocked(uint32_t address, uint8_t* buffer, size_t length);
+    // Reads a block larger than those taken so far, the first part of the length bytes at the
+    // address: how many bytes were read, 0 when the device took no larger block (none is then
+    // asked for again while open). A refused block is asked for again at half the size.
+    size_t ReadLargerBlockLocked(uint32_t address, uint8_t* buffer, size_t length);
     QoUtilsLib::Result WriteMemoryLocked(uint32_t address, const uint8_t* buffer, size_t length);
     QoUtilsLib::Result DeviceError(const GvcpOperation& operation, uint32_t failedAddress,
                                    uint16_t status) const;
@@ -116,7 +124,11 @@ private:
     // The address the device gets for one of a description (logs the first that carries flags).
     uint64_t WireAddress(int64_t address);
     void Beat();
+    // A beat when one is due (a heartbeat period after the last), unless one is under way; true
+    // when it beat.
+    bool BeatIfDueLocked();
     void BeatLocked();
+    void BeatExchangeLocked();
     void Log(int level, int line, const char* function, const std::string& message) const;
 
     std::mutex m_lifecycle;      // Open and Close, one at a time
@@ -131,6 +143,13 @@ private:
     // Exchanges are judged for the device's health (not while opening or closing); under m_mutex.
     bool m_watching = false;
     bool m_confirmingControl = false;  // a write refused for access is being looked into
+    int64_t m_lastBeat = 0;            // when the last beat went out (ContactClockMilliseconds)
+    bool m_beating = false;            // a beat is under way
+    // READMEM blocks: the largest asked for, the largest the device took, and the smallest it
+    // refused (just above the largest taken once no larger one is to be asked for). Under m_mutex.
+    size_t m_blockLimit = Gvcp::kMaxMemoryBlock;
+    size_t m_blockTaken = Gvcp::kMaxMemoryBlock;
+    size_t m_blockCeiling = Gvcp::kMaxMemoryBlock + 4;
     DeviceHealth m_health;
 
     mutable std::mutex m_errorMutex;

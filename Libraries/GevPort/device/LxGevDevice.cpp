@@ -22,6 +22,7 @@ public:
     std::unique_ptr<GenApi::CNodeMapRef> nodeMap;
     std::unique_ptr<LxGenParameterArray> parameters;
     std::string location;
+    LxGenICamLib::DescriptionCacheSettings cache;
 
     LxResult ReadLocation(uint32_t address, std::string& text) {
         std::vector<char> bytes(Gvcp::Register::kURLSize + 1, '\0');
@@ -66,6 +67,7 @@ LxResult LxGevDevice::Open(const LxString& address, LxGevAccess access, const Lx
 
     // The second location is only read when the first gives no description.
     LxGenICamLib::NodeMapFactory factory;
+    factory.SetDescriptionCache(m_impl->cache);
     std::string tried;
     result = LxResult();
     for (uint32_t registerAddress :
@@ -118,6 +120,10 @@ LxResult LxGevDevice::Open(const LxString& address, LxGevAccess access, const Lx
                         LxString("Building the parameters of " + device + " failed: " + e.GetDescription()));
     }
     return LxResult();
+}
+
+void LxGevDevice::SetDescriptionCache(const LxGenICamLib::DescriptionCacheSettings& settings) {
+    m_impl->cache = settings;
 }
 
 LxResult LxGevDevice::Close() {

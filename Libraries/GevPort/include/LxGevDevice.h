@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LxExport.h"
+#include "DescriptionCacheSettings.h"
 #include "LxGevPort.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -27,7 +29,7 @@ class GevDeviceImpl;
 //     int64_t width = 0;
 //     if (result.IsOK())
 //         result = camera.GetParameters()->GetIntegerValue("Width", width);
-class LxGevDevice {
+class LX_EXPORT LxGevDevice {
 public:
     LxGevDevice();
     virtual ~LxGevDevice();
@@ -40,6 +42,10 @@ public:
     // On failure nothing stays open.
     LxResult Open(const LxString& address, LxGevAccess access = LxGevAccess::Control,
                   const LxGevPortOptions& options = LxGevPortOptions());
+    // Where Open keeps the descriptions it fetched from devices, to read them from there the next
+    // time; the environment's choice until set (LxGenICamLib::DescriptionCacheSettings: those
+    // whose location gives their SHA1, in $XDG_CACHE_HOME/lxgenicam or ~/.cache/lxgenicam).
+    void SetDescriptionCache(const LxGenICamLib::DescriptionCacheSettings& settings);
     // Drops the parameters and the node map, then closes the port (its result).
     LxResult Close();
     bool IsOpen() const;

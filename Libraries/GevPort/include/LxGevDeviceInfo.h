@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxString.h"
 
 // One GigE Vision device as it answered a discovery.
-struct LxGevDeviceInfo {
+struct LX_EXPORT LxGevDeviceInfo {
     LxString address;     // where it answered from, "192.168.1.20"
     LxString macAddress;  // "00:0f:31:02:1a:7c"
     LxString subnetMask;  // as the device has it configured

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxGevDeviceInfo.h"
 #include "LxGevResultCodes.h"
 #include "LxResult.h"
 #include "LxString.h"
 
 // Finds GigE Vision devices with the control protocol's DISCOVERY command.
-class LxGevDiscovery {
+class LX_EXPORT LxGevDiscovery {
 public:
     // Broadcasts out of every IPv4 interface that is up and can broadcast (loopback aside) and
     // lists every device that answers within the time-out; OK with an empty list when none does.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "LxExport.h"
 #include "GenApi/IPortStacked.h"
 #include "LxGevResultCodes.h"
 #include "LxResult.h"
@@ -20,9 +21,15 @@ enum class LxGevAccess {
     Exclusive,  // reads and writes; other applications may not even read
 };
 
-struct LxGevPortOptions {
-    uint32_t answerTimeoutMs = 500;  // per attempt
-    uint32_t attempts = 3;           // sendings of one command before it times out
+struct LX_EXPORT LxGevPortOptions {
+    // A command whose acknowledge has not come by then is sent again, with the same request id.
+    uint32_t answerTimeoutMs = 500;
+    // The time for one command, all its sendings included: on a lossy link a lost command or
+    // acknowledge costs an answer time, and the command fails (TIMEOUT, naming the address) only
+    // once this is spent. 0 takes LXGENICAM_GEV_REQUEST_TIMEOUT_MS from the environment, else 10000.
+    uint32_t requestTimeoutMs = 0;
+    // At most this many sendings of one command; 0 for as many as requestTimeoutMs allows.
+    uint32_t attempts = 0;
     // Pending acknowledges extend the wait for a slow command up to this much in all.
     uint32_t pendingLimitMs = 30000;
     // Written to the device's heartbeat time-out when control is taken; 0 keeps the device's.
@@ -32,6 +39,11 @@ struct LxGevPortOptions {
     // (in case the holder has gone away without releasing it) and asks once more, if that wait
     // is no longer than this; 0 asks only once.
     uint32_t controlWaitLimitMs = 10000;
+    // The largest READMEM block asked for. 0: the largest the device takes, up to what one
+    // datagram carries unfragmented on the route (the first read longer than the standard's 536
+    // bytes asks for it once; a device that refuses or ignores it is read in 536-byte blocks).
+    // 536 or less keeps to the standard's block.
+    uint32_t maxMemoryBlock = 0;
 };
 
 // A register port to a GigE Vision device over its control protocol (UDP). Reads and writes
@@ -56,14 +68,14 @@ struct LxGevPortOptions {
 // alone (the node map then reads it alone, and the error names its address).
 //
 // A device that goes away is not waited for again and again. Once it lets a command go unanswered
-// through every attempt, the port refuses what follows at once (TIMEOUT, "... stopped answering")
+// for the whole request time-out, the port refuses what follows at once (TIMEOUT, "... stopped answering")
 // until the device answers a heartbeat again; without control there is no heartbeat, and the
 // port stays so until it is reopened. The port knows control lost (CONTROL_LOST for every
 // transfer, until reopened) when a heartbeat finds no application in control (the device
 // restarted), when the device refuses a write for access, or when nothing of the port reached the
 // device for longer than its heartbeat time-out (the process was stopped, the machine slept, the
 // device was silent that long).
-class LxGevPort : public GenApi::IPortStacked {
+class LX_EXPORT LxGevPort : public GenApi::IPortStacked {
 public:
     LxGevPort();
     ~LxGevPort() override;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 // Result codes of the GigE Vision port beyond the library's own (LxResultCodes.h), which it also
 // uses: INVALID_PARAMETER for bad arguments, STATE_ERROR for a port that is not open,
 // GENICAM_XML_ERROR and XML_RETRIEVAL_ERROR for a description that does not load.
@@ -21,5 +23,5 @@ constexpr int32_t NETWORK_ERROR = 0x4A05;
 constexpr int32_t CONTROL_LOST = 0x4A06;
 
 // The constant's name for a code of this list or of the library's, or "UNKNOWN".
-const char* Name(int32_t code);
+LX_EXPORT const char* Name(int32_t code);
 }  // namespace LxGevResultCode

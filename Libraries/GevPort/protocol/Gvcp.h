@@ -24,6 +24,11 @@ constexpr size_t kMaxPayload = 540;
 constexpr size_t kMaxReadRegisters = kMaxPayload / 4;
 constexpr size_t kMaxWriteRegisters = kMaxPayload / 8;
 constexpr size_t kMaxMemoryBlock = kMaxPayload - 4;  // after the block's address
+// The largest READMEM block a command can ask for: its acknowledge's 16-bit length field holds the
+// block's address and bytes. A device may take more than kMaxMemoryBlock; none has to.
+constexpr size_t kLargestMemoryBlock = (0xFFFF - 4) & ~size_t(3);
+// What IPv4 and UDP put in front of a datagram's payload.
+constexpr size_t kDatagramOverhead = 20 + 8;
 constexpr size_t kDiscoveryAckSize = 248;
 
 enum Message : uint16_t {

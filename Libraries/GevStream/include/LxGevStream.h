@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "LxExport.h"
 #include "LxFrame.h"
 #include "LxGevStreamResultCodes.h"
 #include "LxResult.h"
@@ -18,7 +19,7 @@ class GevStreamImpl;
 }
 
 // How a stream is set up and how hard it tries to complete frames. Times in milliseconds.
-struct LxGevStreamOptions {
+struct LX_EXPORT LxGevStreamOptions {
     uint32_t channel = 0;  // the camera's stream channel
     // The channel's packet size, IP and UDP headers included; 0 negotiates the largest the path
     // takes (with test packets when the camera fires them, else the link's MTU, else the
@@ -41,7 +42,7 @@ struct LxGevStreamOptions {
     LxString localAddress;  // the address to receive on; empty: the one the route to the camera leaves from
 };
 
-struct LxGevStreamStatistics {
+struct LX_EXPORT LxGevStreamStatistics {
     uint64_t framesComplete = 0;
     uint64_t framesIncomplete = 0;  // handed out with missing data
     uint64_t framesLost = 0;        // never handed out: skipped block ids, no free buffer
@@ -77,7 +78,7 @@ struct LxGevStreamStatistics {
 //
 // Open, Start, Stop and Close use the camera's port and parameters: call them from the thread
 // that uses those. Grab, Interrupt and GetStatistics may be called from any thread.
-class LxGevStream {
+class LX_EXPORT LxGevStream {
 public:
     using Callback = std::function<void(const std::shared_ptr<LxFrame>& frame)>;
 

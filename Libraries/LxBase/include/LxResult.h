@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxResultCodes.h"
 #include "LxString.h"
 
 // Result of every public operation: a code (0 is OK), an optional second code and a description.
-class LxResult {
+class LX_EXPORT LxResult {
 public:
     LxResult() = default;
     LxResult(int32_t code) : m_code(code) {}

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 // Result codes of the public operations.
 namespace LxResultCode {
 constexpr int32_t OK = 0;
@@ -17,5 +19,5 @@ constexpr int32_t GENAPI_EXCEPTION = 0x4000;
 constexpr int32_t INVALID_PARAMETER = 0x4001;
 
 // The constant's name for a code, or "UNKNOWN".
-const char* Name(int32_t code);
+LX_EXPORT const char* Name(int32_t code);
 }  // namespace LxResultCode

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
+
 // The public text type: an 8-bit (UTF-8) character string that is always zero-terminated.
-class LxString {
+class LX_EXPORT LxString {
 public:
     LxString() = default;
     LxString(const char* text) : m_text(text ? text : "") {}

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxString.h"
 
 // An ordered list of texts handed out by the public operations.
-class LxStringList {
+class LX_EXPORT LxStringList {
 public:
     LxStringList() = default;
     virtual ~LxStringList() = default;

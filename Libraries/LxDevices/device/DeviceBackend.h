@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "AcquisitionBackend.h"
 #include "LxResult.h"
 
 class LxGenParameterArray;
@@ -29,6 +31,14 @@ public:
     virtual LxResult TakeTransferError() { return LxResult(); }
     virtual LxGevDevice* Gev() { return nullptr; }
     virtual LxGenTLDevice* GenTL() { return nullptr; }
+    // OK when the device has a stream; NOT_SUPPORTED, saying why, when it has none.
+    virtual LxResult HasStream() const { return LxResult(LxResultCode::NOT_SUPPORTED, NoStreamReason()); }
+    // Opens the device's stream; called only when it has one.
+    virtual LxResult OpenAcquisition(const LxAcquisitionOptions&, std::unique_ptr<AcquisitionBackend>&) {
+        return HasStream();
+    }
+    // Why the device has no stream.
+    virtual const char* NoStreamReason() const { return "it has no image stream"; }
     virtual LxResult Close() { return LxResult(); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "AcquisitionImpl.h"
 #include "GenTLDevice.h"
 #include "GigEVisionDevice.h"
 #include "MemoryDevice.h"
@@ -41,6 +42,10 @@ LxString NameOf(const LxDeviceSource& source) {
 
 }  // namespace
 
+DeviceImpl::~DeviceImpl() {
+    Close();
+}
+
 LxResult DeviceImpl::Open(const LxDeviceSource& source) {
     Close();
     LxResult result;
@@ -77,9 +82,13 @@ LxResult DeviceImpl::Open(const LxDeviceSource& source) {
 }
 
 LxResult DeviceImpl::Close() {
-    LxResult result;
-    if (backend)
-        result = backend->Close();
+    // The stream uses the port and the parameters: it goes first.
+    LxResult result = acquisition ? acquisition->Close() : LxResult();
+    if (backend) {
+        const LxResult closed = backend->Close();
+        if (result.IsOK())
+            result = closed;
+    }
     backend.reset();
     kind = LxDeviceKind::None;
     name = "";

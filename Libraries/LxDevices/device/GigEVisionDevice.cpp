@@ -1,6 +1,7 @@
 #include "GigEVisionDevice.h"
 
 #include "DescriptionRetrieval.h"
+#include "GevAcquisition.h"
 #include "GenApi/GenApi.h"
 
 namespace LxDevicesLib {
@@ -35,6 +36,15 @@ LxResult GigEVisionDevice::TakeTransferError() {
     const LxResult error = port.GetLastError();
     port.ResetLastError();
     return error;
+}
+
+LxResult GigEVisionDevice::OpenAcquisition(const LxAcquisitionOptions& options,
+                                           std::unique_ptr<AcquisitionBackend>& acquisition) {
+    auto stream = std::make_unique<GevAcquisition>();
+    const LxResult result = stream->Open(m_device, options);
+    if (result.IsOK())
+        acquisition = std::move(stream);
+    return result;
 }
 
 }  // namespace LxDevicesLib

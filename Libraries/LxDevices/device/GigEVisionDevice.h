@@ -18,6 +18,9 @@ public:
     LxResult CheckUsable() override;
     LxResult TakeTransferError() override;
     LxGevDevice* Gev() override { return &m_device; }
+    LxResult HasStream() const override { return LxResult(); }
+    LxResult OpenAcquisition(const LxAcquisitionOptions& options,
+                             std::unique_ptr<AcquisitionBackend>& acquisition) override;
     LxResult Close() override { return m_device.Close(); }
 
 private:

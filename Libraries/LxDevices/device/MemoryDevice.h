@@ -21,6 +21,9 @@ public:
     GenApi::INodeMap* NodeMap() override { return m_nodeMap->_Ptr; }
     LxGenParameterArray* Parameters() override { return &m_parameters; }
     LxResult Description(std::vector<uint8_t>& bytes) override;
+    const char* NoStreamReason() const override {
+        return "a description over memory has registers but no image stream";
+    }
 
 private:
     MemoryDevicePort m_port;

@@ -20,6 +20,9 @@ public:
     GenApi::INodeMap* NodeMap() override { return m_array.GetNodeMap(); }
     LxGenParameterArray* Parameters() override { return &m_array; }
     LxResult Description(std::vector<uint8_t>& bytes) override;
+    const char* NoStreamReason() const override {
+        return "its serial line carries control only; its images come through a frame grabber";
+    }
 
 private:
     LxGenParameterArrayCL m_array;

@@ -17,6 +17,9 @@ public:
         bytes.assign(m_camera.Description().begin(), m_camera.Description().end());
         return LxResult();
     }
+    const char* NoStreamReason() const override {
+        return "it simulates the features of a camera, not its sensor, and has no image stream";
+    }
 
 private:
     SoftwareCamera m_camera;

@@ -6,7 +6,7 @@
 
 #include "LxFeatureInfo.h"
 #include "LxGenTLResultCodes.h"
-#include "LxGevResultCodes.h"
+#include "LxGevStreamResultCodes.h"
 
 namespace {
 
@@ -116,6 +116,6 @@ LxString LxResultToJson(const LxResult& result) {
 }
 
 const char* LxResultCodeName(int32_t code) {
-    const char* name = LxGevResultCode::Name(code);
+    const char* name = LxGevStreamResultCode::Name(code);
     return std::string(name) == "UNKNOWN" ? LxGenTLResultCode::Name(code) : name;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxDeviceSource.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -33,7 +34,7 @@ class DeviceImpl;
 //         result = device.GetParameters()->SetIntegerValue("Width", 800);
 //     if (!result.IsOK())
 //         std::puts(result.GetDescription().GetAscii());
-class LxDevice {
+class LX_EXPORT LxDevice {
 public:
     LxDevice();
     virtual ~LxDevice();
@@ -48,8 +49,9 @@ public:
     // not found, the producer's codes for a GenTL device (LOAD_ERROR, PRODUCER_ERROR ... of
     // LxGenTLResultCodes.h), INVALID_PARAMETER for a source that names nothing.
     LxResult Open(const LxDeviceSource& source);
-    // Releases the parameters, the node map and the port, in that order; the result of closing
-    // the port (a camera's release of control). Closing a closed device is OK.
+    // Closes the acquisition open on the device (LxAcquisition), then releases the parameters,
+    // the node map and the port, in that order; the first failure of stopping the acquisition
+    // and of closing the port (a camera's release of control). Closing a closed device is OK.
     LxResult Close();
     bool IsOpen() const;
 
@@ -85,5 +87,6 @@ public:
     LxResult TakeTransferError();
 
 private:
+    friend class LxAcquisition;  // opens the stream of the device's own kind
     LxDevicesLib::DeviceImpl* m_impl;
 };

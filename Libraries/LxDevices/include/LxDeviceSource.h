@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxGevPort.h"
 #include "LxString.h"
 
@@ -17,11 +18,11 @@ enum class LxDeviceKind {
 };
 
 // "none", "software", "description", "gigevision", "cameralink" or "gentl".
-const char* LxDeviceKindName(LxDeviceKind kind);
+LX_EXPORT const char* LxDeviceKindName(LxDeviceKind kind);
 
 // Where a device comes from: its kind and what that kind needs. The makers below fill in one
 // kind each; only the fields of the source's kind are used.
-struct LxDeviceSource {
+struct LX_EXPORT LxDeviceSource {
     LxDeviceKind kind = LxDeviceKind::SoftwareCamera;
 
     // Description: a plain or zipped file, or a location URL (file:, http:, https:, or

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxResult.h"
 #include "LxString.h"
 #include "LxStringList.h"
@@ -12,7 +13,7 @@ class LxGenParameter;
 class LxGenParameterArray;
 
 // A value of a feature as read: one of these kinds, or none with why it could not be had.
-struct LxFeatureValue {
+struct LX_EXPORT LxFeatureValue {
     enum Kind { None, Integer, Float, Text, Boolean, Bytes };
     Kind kind = None;
     int64_t integer = 0;
@@ -27,7 +28,7 @@ struct LxFeatureValue {
 };
 
 // One entry of an enumeration.
-struct LxFeatureEntry {
+struct LX_EXPORT LxFeatureEntry {
     LxString name;
     int64_t value = 0;
     bool available = false;  // offered now
@@ -36,7 +37,7 @@ struct LxFeatureEntry {
 // What a face shows of one feature, read in one go: the one place that says it, for the tool's
 // info and --json, the browser and the Python module. Texts a feature does not have are "",
 // numbers that do not apply to its kind are absent (LxFeatureValue::None).
-struct LxFeatureInfo {
+struct LX_EXPORT LxFeatureInfo {
     LxString name;
     // "integer", "float", "enumeration", "boolean", "command", "string", "register", "category"
     // ("unknown" for a parameter of no known kind).
@@ -103,13 +104,14 @@ struct LxFeatureInfo {
 };
 
 // "integer", "float", ... for a parameter's kind, as LxFeatureInfo::kind.
-const char* LxFeatureKindName(const LxGenParameter& parameter);
+LX_EXPORT const char* LxFeatureKindName(const LxGenParameter& parameter);
 // "RW", "RO", "WO", "NA" or "NI" for a parameter's access, as LxFeatureInfo::access.
-const char* LxFeatureAccessName(const LxGenParameter& parameter);
+LX_EXPORT const char* LxFeatureAccessName(const LxGenParameter& parameter);
 
 // {"error": description, "code_name": "TIMEOUT"} for a failed operation's result, the name from
-// the result codes of the library, of the GigE Vision port and of the GenTL consumer.
-LxString LxResultToJson(const LxResult& result);
-// The name of a result code of the library, the GigE Vision port or the GenTL consumer
-// ("TIMEOUT", "LOAD_ERROR" ...), or "UNKNOWN".
-const char* LxResultCodeName(int32_t code);
+// the result codes of the library, of the GigE Vision port and its stream, and of the GenTL
+// consumer.
+LX_EXPORT LxString LxResultToJson(const LxResult& result);
+// The name of a result code of the library, the GigE Vision port and its stream, or the GenTL
+// consumer ("TIMEOUT", "LOAD_ERROR" ...), or "UNKNOWN".
+LX_EXPORT const char* LxResultCodeName(int32_t code);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 class LxGenParameterArray;
@@ -25,7 +26,7 @@ class DynamicFactory;
 //     LxGenICamLib::DynamicDevice device;
 //     if (device.Create(factory).IsOK())
 //         device.GetParameterArray()->SetIntegerValue("Width", 640);
-class DynamicDevice {
+class LX_EXPORT DynamicDevice {
 public:
     DynamicDevice() = default;
     ~DynamicDevice();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LxExport.h"
 #include "GenICamVersion.h"
 #include "IDynamicFactory.h"
 
@@ -46,7 +47,7 @@ class INodeMapRegisterFactory;
 //
 // The description is written in one pass, in call order. Texts of the records are written as they
 // are: only formulas are escaped. One factory makes one device and is used by one thread.
-class DynamicFactory : public IDynamicFactory {
+class LX_EXPORT DynamicFactory : public IDynamicFactory {
 public:
     // Neither the register factory nor the error handler is owned; both may be null. Without a
     // register factory the nodes are written from the records alone. The version is copied; null

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "GenApi/IPort.h"
 
 namespace WdUtilsLib {
@@ -15,7 +16,7 @@ namespace LxGenICamLib {
 // The port of a software-defined device: serves the node map's reads and writes from the
 // registers of a register map. An access must start where a register starts and may not be longer
 // than it; failures are thrown as GenICam::RuntimeException, as the engine raises its own.
-class DynamicPort : public GenApi::IPort {
+class LX_EXPORT DynamicPort : public GenApi::IPort {
 public:
     // The map is not owned.
     explicit DynamicPort(WdUtilsLib::Device::IRegisterMap* registerMap);

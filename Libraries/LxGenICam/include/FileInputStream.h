@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
 #include "IInputStream.h"
 #include "QoUtilsLib/LineReader.h"
 
@@ -20,7 +21,7 @@ namespace LxGenICamLib {
 // Close: CANNOT_OPEN_FILE naming the file, the first such line by number and what is wrong with
 // it, and how many more there were. GetProblems lists them all (the first kMaxProblems). A line
 // over the limit is passed over without being held in memory.
-class FileInputStream : public IInputStream {
+class LX_EXPORT FileInputStream : public IInputStream {
 public:
     // Longest line accepted, in bytes of the file: far above any value a device holds (a register
     // of a few megabytes, written as hexadecimal text), and a bound on the memory a read takes.

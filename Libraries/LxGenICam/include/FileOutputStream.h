@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LxExport.h"
 #include "IOutputStream.h"
 #include "QoUtilsLib/FileReplacement.h"
 
@@ -18,7 +19,7 @@ namespace LxGenICamLib {
 // it was, and so does a save that Persistence abandons because it could not read the device. A
 // symbolic link stays and the file it points to is replaced; a FIFO or a device given
 // as the target is written through as it is.
-class FileOutputStream : public IOutputStream {
+class LX_EXPORT FileOutputStream : public IOutputStream {
 public:
     explicit FileOutputStream(std::string path);
     ~FileOutputStream() override;

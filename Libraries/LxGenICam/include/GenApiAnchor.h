@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Mutex.h"
 #include "QoUtilsLib/String.h"
 
@@ -16,7 +17,7 @@ namespace LxGenICamLib {
 // folder at the head of PATH, sets the GenICam version, log configuration and cache variables,
 // and loads the GCBase and GenApi libraries with every symbol bound. A failed load is tried
 // again by the next Init.
-class GenApiAnchor {
+class LX_EXPORT GenApiAnchor {
 public:
     static void Init();
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
+
 namespace LxGenICamLib {
 
 // The version data in the head of a generated description.
-struct GenICamVersion {
+struct LX_EXPORT GenICamVersion {
     uint16_t MajorVersion = 1;
     uint16_t MinorVersion = 0;
     uint16_t SubMinorVersion = 0;

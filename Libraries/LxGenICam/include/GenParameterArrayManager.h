@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LxExport.h"
+
 class LxGenParameterArray;
 
 namespace GenApi {
@@ -10,7 +12,7 @@ struct IPort;
 namespace LxGenICamLib {
 
 // Fills parameter arrays from node maps.
-class GenParameterArrayManager {
+class LX_EXPORT GenParameterArrayManager {
 public:
     // The deepest nesting of categories that Build accepts, "Root" being the first level.
     static constexpr unsigned kMaxCategoryDepth = 256;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxString.h"
 #include "ParameterInfo.h"
 #include "QoUtilsLib/Result.h"
@@ -21,7 +22,7 @@ class IRegisterMap;
 namespace LxGenICamLib {
 
 // Builds a software-defined device from info records: see DynamicFactory.
-class IDynamicFactory {
+class LX_EXPORT IDynamicFactory {
 public:
     virtual ~IDynamicFactory() = default;
 

@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace LxGenICamLib {
 
 // Where Persistence::Load takes its records from, in the order Save wrote them. The caller
 // implements it. Load calls Open once, then Read until it fails, then Close.
-class IInputStream {
+class LX_EXPORT IInputStream {
 public:
     // A code other than OK ends the load at once with this result.
     virtual QoUtilsLib::Result Open() = 0;

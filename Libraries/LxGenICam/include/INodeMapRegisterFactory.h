@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
+
 namespace WdUtilsLib {
 namespace Device {
 class IErrorHandler;
@@ -16,7 +18,7 @@ namespace LxGenICamLib {
 // it hands each register on to its register map, or deletes it when the register is not placed.
 // A register that offers WdUtilsLib::Device::IOpsBuilder (IOpsEnumBuilder for enumerations) takes
 // the records' operation objects; one that offers IRegisterFloating can be placed in the map.
-class INodeMapRegisterFactory {
+class LX_EXPORT INodeMapRegisterFactory {
 public:
     virtual ~INodeMapRegisterFactory() = default;
     // A register of length bytes for the feature name, or null for none.

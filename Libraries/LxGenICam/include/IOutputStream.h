@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace LxGenICamLib {
@@ -9,7 +10,7 @@ namespace LxGenICamLib {
 // Where Persistence::Save puts its records: pairs of texts, a record name and a value. The
 // caller implements it and decides how records are stored; the persistence object never creates
 // or destroys a stream. Save calls Open once, then Write for every record, then Close.
-class IOutputStream {
+class LX_EXPORT IOutputStream {
 public:
     // A code other than OK ends the save at once with this result.
     virtual QoUtilsLib::Result Open() = 0;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxGenParameter.h"
 
 // A boolean parameter.
-class LxGenBoolean : public LxGenParameter {
+class LX_EXPORT LxGenBoolean : public LxGenParameter {
 public:
     ~LxGenBoolean() override = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxGenTypes.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -14,7 +15,7 @@ struct GenParameterAccess;
 }  // namespace LxGenICamLib
 
 // A category of a parameter array: a named group of features, with no value of its own.
-class LxGenCategory {
+class LX_EXPORT LxGenCategory {
 public:
     virtual ~LxGenCategory();
     LxGenCategory(const LxGenCategory&) = delete;

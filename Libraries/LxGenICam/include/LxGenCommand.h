@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxGenParameter.h"
 
 // A command parameter.
-class LxGenCommand : public LxGenParameter {
+class LX_EXPORT LxGenCommand : public LxGenParameter {
 public:
     ~LxGenCommand() override = default;
 

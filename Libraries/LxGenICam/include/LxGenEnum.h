@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenEnumEntry.h"
 #include "LxGenParameter.h"
 
 // An enumeration parameter with the entries that were implemented when the array was built.
-class LxGenEnum : public LxGenParameter {
+class LX_EXPORT LxGenEnum : public LxGenParameter {
 public:
     ~LxGenEnum() override = default;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenTypes.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -12,7 +13,7 @@ struct GenParameterAccess;
 }  // namespace LxGenICamLib
 
 // One entry of an enumeration parameter, owned by it.
-class LxGenEnumEntry {
+class LX_EXPORT LxGenEnumEntry {
 public:
     virtual ~LxGenEnumEntry();
     LxGenEnumEntry(const LxGenEnumEntry&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxResult.h"
 #include "LxString.h"
 #include "LxStringList.h"
@@ -21,7 +22,7 @@ enum LxGenOpenMode { LxGenOpenModeWrite = 0, LxGenOpenModeRead = 1 };
 // file access parameters are held back during transfers. The array given to Open must outlive the
 // open file; the destructor closes a file left open. One thread at a time, and one user of a
 // device's file access features at a time.
-class LxGenFile {
+class LX_EXPORT LxGenFile {
 public:
     LxGenFile();
     virtual ~LxGenFile();

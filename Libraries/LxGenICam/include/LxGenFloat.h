@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxGenParameter.h"
 
 // A floating point parameter.
-class LxGenFloat : public LxGenParameter {
+class LX_EXPORT LxGenFloat : public LxGenParameter {
 public:
     ~LxGenFloat() override = default;
 

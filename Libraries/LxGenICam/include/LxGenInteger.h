@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenParameter.h"
 
 // An integer parameter.
-class LxGenInteger : public LxGenParameter {
+class LX_EXPORT LxGenInteger : public LxGenParameter {
 public:
     ~LxGenInteger() override = default;
 

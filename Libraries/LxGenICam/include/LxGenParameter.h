@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "LxGenEventSink.h"
 #include "LxGenParameterList.h"
 #include "LxGenTypes.h"
@@ -19,7 +20,7 @@ struct GenParameterAccess;
 // registered event sinks when it changes. Operations returning LxResult give OK or
 // GENAPI_EXCEPTION with the node map's description, which is also kept as the last error and
 // logged. Outputs are written only on success unless stated otherwise.
-class LxGenParameter {
+class LX_EXPORT LxGenParameter {
 public:
     virtual ~LxGenParameter();
     LxGenParameter(const LxGenParameter&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenBoolean.h"
 #include "LxGenCategory.h"
 #include "LxGenCommand.h"
@@ -28,7 +29,7 @@ class GenParameterArrayManager;
 // The typed parameters and categories of one node map, filled by GenParameterArrayManager::Build.
 // The array owns them; pointers handed out stay valid until the array is cleared or destroyed.
 // Lookups never fail loudly: an unknown name or an index out of range gives null.
-class LxGenParameterArray {
+class LX_EXPORT LxGenParameterArray {
 public:
     LxGenParameterArray();
     virtual ~LxGenParameterArray();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenParameterArray.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -17,7 +18,7 @@ class GenParameterArrayCL;
 // device paths ("/dev/ttyUSB0", optionally "@115200" for the baud rate), device identifiers
 // "GenCP#<manufacturer>#<family>#<model>#<version>#<serial number>" ("*" for any field in a
 // template), XML identifiers as GetXMLIDs lists them; time-outs are in milliseconds.
-class LxGenParameterArrayCL : public LxGenParameterArray {
+class LX_EXPORT LxGenParameterArrayCL : public LxGenParameterArray {
 public:
     LxGenParameterArrayCL();
     ~LxGenParameterArrayCL() override;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 class LxGenParameter;
 
 namespace LxGenICamLib {
@@ -10,7 +12,7 @@ class GenParameterList;
 
 // A list of parameters that belong to a parameter array (not owned), with one cursor for
 // walking it with GetFirst and GetNext. Access by position costs time in proportion to the index.
-class LxGenParameterList {
+class LX_EXPORT LxGenParameterList {
 public:
     LxGenParameterList();
     virtual ~LxGenParameterList();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LxExport.h"
+
 class LxGenParameterArray;
 
 namespace GenApi {
@@ -15,7 +17,7 @@ struct INodeMap;
 //     parameters.Prefetch();                          // every parameter, in a few stacked reads
 //     for (uint32_t i = 0; i < parameters.GetCount(); ++i)
 //         parameters.Get(i)->ToString(value);          // without waiting on the device
-class LxGenReadBatch {
+class LX_EXPORT LxGenReadBatch {
 public:
     explicit LxGenReadBatch(const LxGenParameterArray& array);
     ~LxGenReadBatch();

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenParameter.h"
 
 // A raw register parameter. Buffers hold at least length bytes.
-class LxGenRegister : public LxGenParameter {
+class LX_EXPORT LxGenRegister : public LxGenParameter {
 public:
     ~LxGenRegister() override = default;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxResult.h"
 #include "LxString.h"
 
@@ -16,7 +17,7 @@ class GenStateStack;
 // first. A setter that finds the parameter at the requested value changes and remembers nothing;
 // one whose write fails remembers nothing either. The array and its parameters must outlive the
 // state stack. One thread at a time.
-class LxGenStateStack {
+class LX_EXPORT LxGenStateStack {
 public:
     explicit LxGenStateStack(LxGenParameterArray* array);
     virtual ~LxGenStateStack();

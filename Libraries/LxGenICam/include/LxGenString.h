@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxGenParameter.h"
 
 // A string parameter.
-class LxGenString : public LxGenParameter {
+class LX_EXPORT LxGenString : public LxGenParameter {
 public:
     ~LxGenString() override = default;
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
 #include "IInputStream.h"
 #include "PersistenceRecord.h"
 
@@ -10,7 +11,7 @@ namespace LxGenICamLib {
 
 // Hands out records kept in memory, first to last. Open starts again at the first record; after
 // the last one Read answers NOT_FOUND, and outside Open and Close STATE_ERROR.
-class MemoryInputStream : public IInputStream {
+class LX_EXPORT MemoryInputStream : public IInputStream {
 public:
     MemoryInputStream() = default;
     explicit MemoryInputStream(std::vector<PersistenceRecord> records);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
 #include "IOutputStream.h"
 #include "PersistenceRecord.h"
 
@@ -10,7 +11,7 @@ namespace LxGenICamLib {
 
 // Keeps the records of a save in memory, in the order they were written. Open starts a new set;
 // Write between Open and Close only (else STATE_ERROR).
-class MemoryOutputStream : public IOutputStream {
+class LX_EXPORT MemoryOutputStream : public IOutputStream {
 public:
     MemoryOutputStream() = default;
     ~MemoryOutputStream() override = default;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "LxExport.h"
 #include "INodeMapRegisterFactory.h"
 
 namespace LxGenICamLib {
@@ -10,7 +11,7 @@ namespace LxGenICamLib {
 // The register factory of a software device whose registers live in memory: it makes
 // WdUtilsLib::Device::MemoryRegister objects that run the records' operation objects, all sharing
 // one device lock, and reading and writing numbers in the device's byte order.
-class MemoryRegisterFactory : public INodeMapRegisterFactory {
+class LX_EXPORT MemoryRegisterFactory : public INodeMapRegisterFactory {
 public:
     explicit MemoryRegisterFactory(bool bigEndian = false);
     ~MemoryRegisterFactory() override;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
+#include "DescriptionCacheSettings.h"
 #include "QoUtilsLib/Result.h"
 #include "RawData.h"
 #include "XMLLocationURL.h"
@@ -18,6 +20,8 @@ class Logger;
 
 namespace LxGenICamLib {
 
+class DescriptionCache;
+
 // Builds node maps of the engine from GenICam XML (plain or zipped) held in a buffer, in a
 // module resource, or wherever a device's location URL points (device memory, a file, an HTTP
 // server). Every node map is handed out as a new CNodeMapRef ("Device") connected to the caller's
@@ -28,7 +32,7 @@ namespace LxGenICamLib {
 // A description from any source (device memory, a file, an HTTP server, a module resource, a
 // buffer, a zip member) may be at most kMaxDescriptionSize bytes; a larger one is refused before
 // its bytes are allocated.
-class NodeMapFactory {
+class LX_EXPORT NodeMapFactory {
 public:
     NodeMapFactory();
     virtual ~NodeMapFactory();
@@ -43,6 +47,14 @@ public:
 
     // The XML where the location text points, as a node map connected to the port.
     GenApi::CNodeMapRef* CreateURL(const std::string& location, GenApi::IPort* port, bool alignReads);
+    // The same, with the SHA1 the device's manifest gives for the description (40 hexadecimal
+    // digits; "" for none, then the location's "SHA1=" counts), for the description cache.
+    GenApi::CNodeMapRef* CreateURL(const std::string& location, GenApi::IPort* port, bool alignReads,
+                                   const std::string& sha1);
+    // Descriptions that CreateURL fetches from device memory or an HTTP server are kept in the
+    // cache the settings name, and read from there the next time they are asked for (see
+    // DescriptionCacheSettings). Without a call there is no cache.
+    void SetDescriptionCache(const DescriptionCacheSettings& settings);
     // Writes the XML where a local or HTTP location points to the destination file.
     QoUtilsLib::Result SaveToFile(const std::string& location, const std::string& destination,
                                   GenApi::IPort* port, bool alignReads);
@@ -80,8 +92,14 @@ protected:
     bool alignReads = true;
 
 private:
+    // Retrieve, or the cache's entry of the description when it has a whole one; a retrieved
+    // description is kept there.
+    QoUtilsLib::Result RetrieveThroughCache(RawData* buffer, XMLLocationURL* location, GenApi::IPort* port,
+                                            const std::string& sha1);
     GenApi::CNodeMapRef* Build(const char* function, const void* data, size_t size, bool zipped,
                                GenApi::IPort* port);
+
+    DescriptionCache* cache = nullptr;
 };
 
 }  // namespace LxGenICamLib

@@ -4,6 +4,8 @@
 #include <list>
 #include <string>
 
+#include "LxExport.h"
+
 namespace WdUtilsLib {
 namespace Device {
 class IOperation;
@@ -19,7 +21,7 @@ using OperationList = std::list<WdUtilsLib::Device::IOperation*>;
 // asks the register factory for the register that holds its value and then destroys the record.
 // The codes of the number fields are given beside them; the defaults below make a read-write,
 // custom feature whose register the register map places.
-struct ParameterInfo {
+struct LX_EXPORT ParameterInfo {
     ParameterInfo() = default;
     virtual ~ParameterInfo();
 
@@ -69,7 +71,7 @@ struct ParameterInfo {
 
 // A feature with two lists of operation objects for its register: the first run before each
 // access takes effect, the second after it.
-struct ParameterInfoSymmetric : ParameterInfo {
+struct LX_EXPORT ParameterInfoSymmetric : ParameterInfo {
     ParameterInfoSymmetric() = default;
     ~ParameterInfoSymmetric() override;
     ParameterInfoSymmetric(const ParameterInfoSymmetric&) = delete;
@@ -79,7 +81,7 @@ struct ParameterInfoSymmetric : ParameterInfo {
     OperationList OperationsB;
 };
 
-struct IntegerInfo : ParameterInfoSymmetric {
+struct LX_EXPORT IntegerInfo : ParameterInfoSymmetric {
     // A limit left at its default states no limit.
     static const int64_t sDefaultMinimum;
     static const int64_t sDefaultMaximum;
@@ -93,7 +95,7 @@ struct IntegerInfo : ParameterInfoSymmetric {
     int64_t Value = 0;  // with LocalValue
 };
 
-struct FloatInfo : ParameterInfoSymmetric {
+struct LX_EXPORT FloatInfo : ParameterInfoSymmetric {
     // Both limits at their defaults state no limits.
     static const double sDefaultMinimum;
     static const double sDefaultMaximum;
@@ -105,16 +107,16 @@ struct FloatInfo : ParameterInfoSymmetric {
     double Value = 0.0;  // with LocalValue
 };
 
-struct StringInfo : ParameterInfoSymmetric {
+struct LX_EXPORT StringInfo : ParameterInfoSymmetric {
     std::string pLength;  // used when no register exists
 };
 
 // A raw register feature (not the register map's WdUtilsLib::Device::RegisterInfo).
-struct RegisterInfo : ParameterInfoSymmetric {
+struct LX_EXPORT RegisterInfo : ParameterInfoSymmetric {
     std::string pLength;  // used when no register exists
 };
 
-struct CommandInfo : ParameterInfo {
+struct LX_EXPORT CommandInfo : ParameterInfo {
     CommandInfo() = default;
     ~CommandInfo() override;
     CommandInfo(const CommandInfo&) = delete;
@@ -125,7 +127,7 @@ struct CommandInfo : ParameterInfo {
     std::string pCommandValue;
 };
 
-struct EnumEntryInfo : ParameterInfo {
+struct LX_EXPORT EnumEntryInfo : ParameterInfo {
     EnumEntryInfo() = default;
     ~EnumEntryInfo() override;
     EnumEntryInfo(const EnumEntryInfo&) = delete;
@@ -137,7 +139,7 @@ struct EnumEntryInfo : ParameterInfo {
     uint32_t Value = 0;  // with HasValue; otherwise the entry's position, from 0
 };
 
-struct EnumInfo : ParameterInfo {
+struct LX_EXPORT EnumInfo : ParameterInfo {
     EnumInfo() = default;
     ~EnumInfo() override;
     EnumInfo(const EnumInfo&) = delete;
@@ -151,14 +153,14 @@ struct EnumInfo : ParameterInfo {
 // Exactly two entries, named "True" and "False".
 struct BooleanInfo : EnumInfo {};
 
-struct ConverterInfo : ParameterInfo {
+struct LX_EXPORT ConverterInfo : ParameterInfo {
     std::list<std::string> Variables;  // node names, as the formulas use them
     std::string FormulaFrom;
     std::string FormulaTo;
     std::string pConvertedValue;
 };
 
-struct SwissKnifeInfo : ParameterInfo {
+struct LX_EXPORT SwissKnifeInfo : ParameterInfo {
     std::list<std::string> Variables;  // node names, as the formula uses them
     std::string Formula;
 };

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LxExport.h"
 #include "IInputStream.h"
 #include "IOutputStream.h"
 #include "QoUtilsLib/Result.h"
@@ -41,7 +42,7 @@ namespace LxGenICamLib {
 // DeviceRegistersStreamingEnd when it has them.
 //
 // One thread at a time; nothing else may use the node map during a save or a load.
-class Persistence {
+class LX_EXPORT Persistence {
 public:
     // One selector group of a record name.
     struct SelectorInfo {

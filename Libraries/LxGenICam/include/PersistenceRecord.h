@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "LxExport.h"
+
 namespace LxGenICamLib {
 
 // One saved setting: the feature's name with its selector groups, and its value text.
-struct PersistenceRecord {
+struct LX_EXPORT PersistenceRecord {
     std::string name;
     std::string value;
 

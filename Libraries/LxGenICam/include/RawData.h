@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 namespace LxGenICamLib {
 
 // Byte buffer that carries a GenICam XML image between retrieval and node map creation.
 // All counts are signed 32-bit, so an image and its buffer stay below 2 GiB.
-struct RawData {
+struct LX_EXPORT RawData {
     unsigned char* data = nullptr;  // owned; freed by Release, Allocate and the destructor
     int32_t size = 0;               // bytes that make up the XML image
     int32_t remaining = 0;          // bytes still free for appending

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace LxGenICamLib {
@@ -13,7 +14,7 @@ namespace LxGenICamLib {
 //   file:NAME                   XML in a file
 //   repository:PART1;PART2      older repository form
 // The scheme word is matched without regard to case; the fields keep the case of the text.
-class XMLLocationURL {
+class LX_EXPORT XMLLocationURL {
 public:
     enum Type : int32_t { LOCAL = 0, HTTP = 1, FILE = 2, REPOSITORY = 3 };
 

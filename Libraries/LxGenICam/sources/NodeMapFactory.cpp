@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DescriptionCache.h"
 #include "GCBase/GCException.h"
 #include "GenApi/NodeMapFactory.h"
 #include "GenApi/NodeMapRef.h"
@@ -28,6 +29,7 @@ NodeMapFactory::NodeMapFactory() {
 }
 
 NodeMapFactory::~NodeMapFactory() {
+    delete cache;
     delete savedDirectory;
     if (logger)
         QoUtilsLib::Logger::Free(logger);

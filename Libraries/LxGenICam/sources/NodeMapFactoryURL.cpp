@@ -1,5 +1,4 @@
 // The URL half of NodeMapFactory: fetching the XML from device memory, a file or an HTTP server.
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,8 +16,11 @@
 #include "GCBase/GCException.h"
 #include "GenApi/IPort.h"
 #include "GenApi/NodeMapRef.h"
+#include "CurlApi.h"
+#include "DescriptionCache.h"
 #include "LxResultCodes.h"
 #include "NodeMapFactory.h"
+#include "QoUtilsLib/Environment.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Thread.h"
 #include "SourcesNodeMapFactory.h"
@@ -36,27 +38,18 @@ std::atomic<int32_t> sConnectTimeoutMs{0};
 std::atomic<int32_t> sStallTimeoutMs{0};
 std::atomic<int32_t> sTotalTimeoutMs{0};
 
-int32_t TimeoutFromEnvironment(const char* name, int32_t fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value <= 0 || value > INT32_MAX)
-        return fallback;
-    return static_cast<int32_t>(value);
-}
-
 int32_t Timeout(const std::atomic<int32_t>& set, const char* variable, int32_t fallback) {
     const int32_t value = set.load();
-    return value > 0 ? value : TimeoutFromEnvironment(variable, fallback);
+    return value > 0 ? value
+                     : static_cast<int32_t>(QoUtilsLib::Environment::PositiveNumber(variable, fallback));
 }
 
 // One HTTP download into a RawData, driven by libcurl's callbacks. The body is taken up to the
 // announced Content-Length and no further, so a server that keeps the connection open after it
 // does not hold the retrieval.
 struct HttpTransfer {
-    CURL* curl = nullptr;
+    const Curl::Functions* api = nullptr;
+    Curl::Handle* curl = nullptr;
     RawData* buffer = nullptr;
     QoUtilsLib::Result result;
     std::string reason;          // why the transfer failed, for the log
@@ -66,14 +59,14 @@ struct HttpTransfer {
     int64_t contentLength = -1;  // of the latest response's headers; -1 when there is none
     int64_t stallMs = 0;         // longest time without a received byte
     int64_t lastArrival = 0;     // tick of the last change of the received count
-    curl_off_t received = 0;
+    Curl::Offset received = 0;
     bool stalled = false;
 
     // Status and announced length, then the buffer of content length + 1 bytes.
     bool Start() {
         started = true;
         long status = 0;
-        if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+        if (api->easy_getinfo(curl, Curl::kResponseCode, &status) != Curl::kOk || status != 200)
             return Fail("Error retrieving HTTP connection status.",
                         QoUtilsLib::Format("the reply's status is %ld", status));
         if (contentLength < 0 || contentLength > UINT32_MAX)
@@ -120,7 +113,7 @@ struct HttpTransfer {
     }
 
     // A server that stops sending ends the transfer; checked about once a second while idle.
-    static int OnProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+    static int OnProgress(void* user, Curl::Offset, Curl::Offset now, Curl::Offset, Curl::Offset) {
         HttpTransfer& transfer = *static_cast<HttpTransfer*>(user);
         const int64_t tick = QoUtilsLib::Thread::GetTickCount();
         if (now != transfer.received) {
@@ -155,10 +148,6 @@ struct HttpTransfer {
         }
         return length;
     }
-};
-
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
 struct FileCloser {
@@ -308,9 +297,12 @@ std::string ShortBody(const RawData& buffer, const HttpTransfer& transfer) {
 
 // The download itself; transfer.reason says why it failed.
 QoUtilsLib::Result Download(const std::string& url, RawData& buffer, HttpTransfer& transfer) {
-    static CurlGlobal global;
     transfer.buffer = &buffer;
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    const Curl::Functions* api = Curl::Load(transfer.reason);
+    if (!api)
+        return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error opening internet connection.");
+    transfer.api = api;
+    std::unique_ptr<Curl::Handle, void (*)(Curl::Handle*)> curl(api->easy_init(), api->easy_cleanup);
     if (!curl) {
         transfer.reason = "the HTTP client could not be set up";
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error opening internet connection.");
@@ -318,60 +310,60 @@ QoUtilsLib::Result Download(const std::string& url, RawData& buffer, HttpTransfe
     transfer.curl = curl.get();
 
     // Always from the server: no cache on the way may answer.
-    struct curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    headers = curl_slist_append(headers, "Connection: close");
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
+    Curl::List* headers = nullptr;
+    headers = api->slist_append(headers, "Cache-Control: no-cache");
+    headers = api->slist_append(headers, "Pragma: no-cache");
+    headers = api->slist_append(headers, "Connection: close");
+    std::unique_ptr<Curl::List, void (*)(Curl::List*)> headerList(headers, api->slist_free_all);
     transfer.stallMs = Timeout(sStallTimeoutMs, "LXGENICAM_HTTP_STALL_TIMEOUT_MS", kDefaultStallTimeoutMs);
     transfer.lastArrival = QoUtilsLib::Thread::GetTickCount();
     const int32_t totalMs = Timeout(sTotalTimeoutMs, "LXGENICAM_HTTP_TIMEOUT_MS", kDefaultTotalTimeoutMs);
-    char curlError[CURL_ERROR_SIZE] = "";
+    char curlError[Curl::kErrorSize] = "";
 
-    CURL* c = curl.get();
+    Curl::Handle* c = curl.get();
     bool configured =
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_USERAGENT, "GenICam") == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+        api->easy_setopt(c, Curl::kUrl, url.c_str()) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kUserAgent, "GenICam") == Curl::kOk &&
+        api->easy_setopt(c, Curl::kHttpHeader, headers) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kProtocols, "http,https") == Curl::kOk &&
+        api->easy_setopt(c, Curl::kRedirectProtocols, "http,https") == Curl::kOk &&
+        api->easy_setopt(c, Curl::kFollowLocation, 1L) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kMaxRedirects, 10L) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kNoSignal, 1L) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kErrorBuffer, curlError) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kConnectTimeoutMs,
                          static_cast<long>(Timeout(sConnectTimeoutMs, "LXGENICAM_HTTP_CONNECT_TIMEOUT_MS",
-                                                   kDefaultConnectTimeoutMs))) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs)) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+                                                   kDefaultConnectTimeoutMs))) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kTimeoutMs, static_cast<long>(totalMs)) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kNoProgress, 0L) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kTransferInfoFunction, &HttpTransfer::OnProgress) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kTransferInfoData, &transfer) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kHeaderFunction, &HttpTransfer::OnHeader) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kHeaderData, &transfer) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kWriteFunction, &HttpTransfer::OnBody) == Curl::kOk &&
+        api->easy_setopt(c, Curl::kWriteData, &transfer) == Curl::kOk;
     if (!configured) {
         transfer.reason = "the HTTP client does not take the request's settings";
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error opening URL.");
     }
 
-    const CURLcode code = curl_easy_perform(c);
+    const Curl::Code code = api->easy_perform(c);
     if (transfer.failed)
         return transfer.result;
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    const std::string detail = curlError[0] ? curlError : curl_easy_strerror(code);
+    api->easy_getinfo(c, Curl::kResponseCode, &status);
+    const std::string detail = curlError[0] ? curlError : api->easy_strerror(code);
     if (transfer.stalled) {
         transfer.reason =
             QoUtilsLib::Format("nothing arrived for %lld ms", static_cast<long long>(transfer.stallMs));
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
     }
-    if (code == CURLE_OPERATION_TIMEDOUT) {
+    if (code == Curl::kOperationTimedOut) {
         transfer.reason =
             QoUtilsLib::Format("not done within %d ms (%s)", static_cast<int>(totalMs), detail.c_str());
         return QoUtilsLib::Result(LxResultCode::XML_RETRIEVAL_ERROR, "Error retrieving HTTP content.");
     }
-    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.complete)) {
+    if (code != Curl::kOk && !(code == Curl::kWriteError && transfer.complete)) {
         transfer.reason = detail;
         // A final reply that is not 200, such as a redirection that is not followed.
         if (status != 0 && status != 200) {
@@ -410,8 +402,32 @@ QoUtilsLib::Result NodeMapFactory::RetrieveHTTP(const std::string& url, RawData&
     return result;
 }
 
+void NodeMapFactory::SetDescriptionCache(const DescriptionCacheSettings& settings) {
+    delete cache;
+    cache = nullptr;
+    cache = new DescriptionCache(settings, logger);
+}
+
+QoUtilsLib::Result NodeMapFactory::RetrieveThroughCache(RawData* buffer, XMLLocationURL* location,
+                                                        GenApi::IPort* port, const std::string& sha1) {
+    const std::string key = cache ? cache->Key(*location, sha1) : std::string();
+    if (!key.empty() && cache->Load(key, *buffer))
+        return QoUtilsLib::Result(LxResultCode::OK);
+    const QoUtilsLib::Result result = Retrieve(buffer, location, port);
+    // An HTTP body is followed by a zero byte in its buffer, which is no part of the description.
+    const int32_t length = location->type == XMLLocationURL::HTTP ? buffer->used : buffer->size;
+    if (result.IsOK() && !key.empty())
+        cache->Store(key, buffer->data, static_cast<size_t>(length));
+    return result;
+}
+
 GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenApi::IPort* port,
                                                bool alignReads) {
+    return CreateURL(location, port, alignReads, std::string());
+}
+
+GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenApi::IPort* port,
+                                               bool alignReads, const std::string& sha1) {
     LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateURL", "Attempting to create node map from URL %s",
                    location.c_str());
     this->alignReads = alignReads;
@@ -423,7 +439,7 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
             case XMLLocationURL::LOCAL:
             case XMLLocationURL::HTTP:
             case XMLLocationURL::FILE:
-                if (!Retrieve(&buffer, &url, port).IsOK())
+                if (!RetrieveThroughCache(&buffer, &url, port, sha1).IsOK())
                     return nullptr;
                 break;
             case XMLLocationURL::REPOSITORY:
@@ -433,7 +449,9 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
             default:
                 return nullptr;
         }
-        const bool zipped = url.extension == "zip";
+        // A server's location may go on with a query ("Camera.zip?SHA1=..."), which is no part of
+        // the file's extension.
+        const bool zipped = url.extension.substr(0, url.extension.find('?')) == "zip";
         LX_FACTORY_LOG(QoUtilsLib::LOG_INFORMATION, "CreateBuffer",
                        "Creating node map from a buffer containing the GenICam XML file");
         return CreateBufferSynch(&buffer, port, zipped);

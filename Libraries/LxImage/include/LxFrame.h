@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "LxExport.h"
 #include "LxString.h"
 
 enum class LxFrameStatus {
@@ -14,7 +15,7 @@ enum class LxFrameStatus {
 
 // A part of a frame's payload that never arrived. Sources that send packets (GigE Vision) also
 // name the packets; a packet without payload bytes (the leader or trailer) has a size of 0.
-struct LxMissingRange {
+struct LX_EXPORT LxMissingRange {
     uint64_t offset = 0;  // from the start of the payload
     uint64_t size = 0;    // bytes
     uint32_t firstPacket = 0;
@@ -27,7 +28,7 @@ struct LxMissingRange {
 //
 // An image's lines follow each other LineStride() bytes apart (the pixels, then paddingX bytes);
 // multi-byte pixels are little-endian, as GigE Vision sends them.
-class LxFrame {
+class LX_EXPORT LxFrame {
 public:
     // A frame with a buffer of that many bytes (not cleared) and a size of 0.
     explicit LxFrame(size_t capacity = 0);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "LxExport.h"
 #include "LxFrame.h"
 
 namespace LxImageLib {
@@ -13,7 +14,7 @@ class FramePoolState;
 // again: a frame goes back to the pool when the last shared pointer to it is dropped, on whatever
 // thread. Frames may outlive the pool; their buffers are freed when they come back. Acquire and
 // the return of frames may happen on any thread.
-class LxFramePool {
+class LX_EXPORT LxFramePool {
 public:
     LxFramePool(size_t count, size_t capacity);
     virtual ~LxFramePool();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "LxString.h"
 
 // Pixel formats by their 32-bit PFNC codes, as cameras announce them in a frame's leader and in
@@ -25,10 +26,10 @@ constexpr uint32_t YUV422_8_UYVY = 0x0210001F;
 
 // The PFNC name of a code ("Mono8"), or the code in hexadecimal ("0x810C0001") when it has none
 // here (the formats of the standard's table up to the polarised ones; custom codes have the top bit).
-LxString Name(uint32_t code);
+LX_EXPORT LxString Name(uint32_t code);
 // The code of a PFNC name, or 0 for a name not in the table. Older names of the same codes
 // ("RGB8Packed", "YUV422Packed") are known too.
-uint32_t FromName(const LxString& name);
+LX_EXPORT uint32_t FromName(const LxString& name);
 // Bits one pixel takes.
 inline uint32_t BitsPerPixel(uint32_t code) {
     return (code >> 16) & 0xFF;

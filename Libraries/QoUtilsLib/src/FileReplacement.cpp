@@ -100,8 +100,10 @@ bool FileReplacement::Open() {
             m_temporary.clear();
             return Fail(errno);
         }
-        // A file that is replaced keeps its permissions.
-        if (exists)
+        // A file that is replaced keeps its permissions, unless others were asked for.
+        if (m_permissions >= 0)
+            (void)::fchmod(fd, static_cast<mode_t>(m_permissions));
+        else if (exists)
             (void)::fchmod(fd, target.st_mode & 07777);
     }
     m_file = ::fdopen(fd, "w");

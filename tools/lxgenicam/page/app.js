@@ -2,7 +2,8 @@
 // The feature browser: the device's features from /api/features as a tree by category, a control
 // for each kind, writes through PUT /api/features/NAME, and every change the server sees from
 // /api/events. Each feature's row is [data-feature=NAME], its control [data-role=value] and its
-// messages [data-role=error].
+// messages [data-role=error]. A device with a stream shows its latest frame (/api/frame.png) with
+// the stream's statistics, started and stopped with /api/stream/start and /api/stream/stop.
 
 const LEVELS = { Beginner: 0, Expert: 1, Guru: 2, Invisible: 3 };
 const HIGHLIGHT_MS = 1500;
@@ -507,6 +508,73 @@ async function loadFiles() {
   $("files").hidden = false;
 }
 
+// ---- the live image ----
+
+// The page asks for the latest frame once the one before has come, at most this often, and for
+// the stream's statistics every second.
+const FRAME_MS = 200;
+const STREAM_MS = 1000;
+const live = { running: false, loading: false, timer: null, requested: 0 };
+
+function number(value, digits) {
+  return typeof value === "number" ? value.toFixed(digits) : "?";
+}
+
+function showStream(status) {
+  live.running = status.running;
+  $("live").hidden = !status.available;
+  $("frame-start").disabled = status.running;
+  $("frame-stop").disabled = !status.running;
+  const statistics = status.statistics;
+  const lines = [status.running ? "running" : "stopped"];
+  if (status.frame) {
+    const frame = status.frame;
+    lines.push("frame " + frame.frame_id + ": " + frame.width + " × " + frame.height + " " + frame.pixel_format +
+      (frame.complete ? "" : ", incomplete"));
+  }
+  lines.push(number(statistics.frames_per_second, 1) + " frames/s, " + number(statistics.mib_per_second, 2) +
+    " MiB/s");
+  lines.push(statistics.frames_complete + " complete, " + statistics.frames_incomplete + " incomplete, " +
+    statistics.frames_lost + " lost");
+  lines.push(statistics.packets_received + " packets, " + statistics.packets_resent + " resent, " +
+    statistics.resend_requests + " resend requests");
+  const text = $("frame-statistics");
+  text.replaceChildren(...lines.map((line) => element("div", { text: line })));
+  text.dataset.framesPerSecond = statistics.frames_per_second;
+  if (status.running) nextFrame();
+}
+
+function nextFrame() {
+  if (!live.running || live.loading || live.timer) return;
+  live.loading = true;
+  $("frame").src = "api/frame.png?" + ++live.requested;
+}
+
+function frameDone() {
+  live.loading = false;
+  if (live.running) live.timer = setTimeout(() => { live.timer = null; nextFrame(); }, FRAME_MS);
+}
+
+async function readStream() {
+  const result = await api("GET", "api/stream");
+  if (result.ok) showStream(result.json);
+}
+
+async function controlStream(action) {
+  const result = await api("POST", "api/stream/" + action, "{}");
+  if (result.ok) showStream(result.json);
+  else say((result.json && result.json.error) || "the stream did not " + action, true);
+}
+
+function setUpLive() {
+  $("frame").addEventListener("load", frameDone);
+  $("frame").addEventListener("error", frameDone);
+  $("frame-start").addEventListener("click", () => controlStream("start"));
+  $("frame-stop").addEventListener("click", () => controlStream("stop"));
+  readStream();
+  setInterval(() => { if (document.visibilityState === "visible") readStream(); }, STREAM_MS);
+}
+
 async function start() {
   $("visibility").addEventListener("change", applyFilter);
   $("search").addEventListener("input", applyFilter);
@@ -520,6 +588,7 @@ async function start() {
   await loadAll();
   listenForChanges();
   if (device.ok && device.json.file_access) loadFiles();
+  setUpLive();
   setInterval(refreshOnScreen, REFRESH_MS);
 }
 

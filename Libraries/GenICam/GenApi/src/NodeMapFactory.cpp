@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include <zip.h>
-
+#include "ZipLibrary.h"
 #include "engine/Errors.h"
 #include "engine/load/LoadNodeMap.h"
 #include "engine/NodeMap.h"
@@ -31,31 +30,33 @@ bool EndsWithXml(const char* name) {
 // The description inside a zipped image: the first member whose name ends in ".xml", or the
 // only member.
 std::string Unzip(const void* data, size_t size) {
+    const Impl::ZipFunctions& zip = Impl::Zip();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    zip.error_init(&error);
+    zip_source_t* source = zip.source_buffer_create(data, size, 0, &error);
     if (!source) {
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        std::string text = zip.error_strerror(&error);
+        zip.error_fini(&error);
         Throw<GenICam::RuntimeException>("Cannot read the zipped description: " + text);
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_t* archive = zip.open_from_source(source, ZIP_RDONLY, &error);
     if (!archive) {
-        std::string text = zip_error_strerror(&error);
-        zip_source_free(source);
-        zip_error_fini(&error);
+        std::string text = zip.error_strerror(&error);
+        zip.source_free(source);
+        zip.error_fini(&error);
         Throw<GenICam::RuntimeException>("The zipped description is not a zip archive: " + text);
     }
-    zip_error_fini(&error);
+    zip.error_fini(&error);
     struct Closer {
+        const Impl::ZipFunctions& zip;
         zip_t* archive;
-        ~Closer() { zip_discard(archive); }
-    } closer{archive};
+        ~Closer() { zip.discard(archive); }
+    } closer{zip, archive};
 
-    zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_int64_t count = zip.get_num_entries(archive, 0);
     zip_int64_t chosen = -1;
     for (zip_int64_t i = 0; i < count && chosen < 0; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        const char* name = zip.get_name(archive, static_cast<zip_uint64_t>(i), 0);
         if (name && EndsWithXml(name))
             chosen = i;
     }
@@ -65,23 +66,23 @@ std::string Unzip(const void* data, size_t size) {
         Throw<GenICam::RuntimeException>("The zip archive holds no description (.xml) file");
 
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(chosen), 0, &stat) != 0 ||
+    zip.stat_init(&stat);
+    if (zip.stat_index(archive, static_cast<zip_uint64_t>(chosen), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_SIZE))
         Throw<GenICam::RuntimeException>("Cannot read the size of the zipped description");
     if (stat.size > kMaxDescriptionSize)
         Throw<GenICam::RuntimeException>(FormatText("The zipped description is too large (%llu bytes)",
                                                     static_cast<unsigned long long>(stat.size)));
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(chosen), 0);
+    zip_file_t* file = zip.fopen_index(archive, static_cast<zip_uint64_t>(chosen), 0);
     if (!file)
         Throw<GenICam::RuntimeException>(std::string("Cannot open the zipped description: ") +
-                                         zip_strerror(archive));
+                                         zip.strerror(archive));
     std::string text(static_cast<size_t>(stat.size), '\0');
-    zip_int64_t read = text.empty() ? 0 : zip_fread(file, &text[0], stat.size);
+    zip_int64_t read = text.empty() ? 0 : zip.fread(file, &text[0], stat.size);
     // The checksum is compared only once a read meets the member's end.
     char beyond = 0;
-    const zip_int64_t rest = read < 0 ? -1 : zip_fread(file, &beyond, 1);
-    zip_fclose(file);
+    const zip_int64_t rest = read < 0 ? -1 : zip.fread(file, &beyond, 1);
+    zip.fclose(file);
     if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size || rest != 0)
         Throw<GenICam::RuntimeException>("The zipped description is damaged");
     return text;

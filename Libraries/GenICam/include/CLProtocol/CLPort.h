@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "LxExport.h"
 #include "GCBase/GCBase.h"
 #include "GenApi/IPort.h"
 
@@ -27,7 +28,7 @@ namespace CLProtocol {
 //
 // Every failure is a GenericException whose description says what went wrong on the line. One
 // port may be used from several threads; its commands go out one at a time.
-class CCLPort : public GenApi::IPort {
+class LX_EXPORT CCLPort : public GenApi::IPort {
 public:
     CCLPort();
     ~CCLPort() override;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "LxExport.h"
 #include "GCBase/GCString.h"
 
 namespace GenICam {
@@ -11,7 +12,7 @@ namespace GenICam {
 // operation where one was involved, for example
 // "Value 5000 must be smaller than or equal to Max 4096 : OutOfRangeException thrown in node
 // 'Width' while calling 'Width.SetValue()'".
-class GenericException : public std::exception {
+class LX_EXPORT GenericException : public std::exception {
 public:
     explicit GenericException(const char* description, const char* sourceFile = nullptr,
                               unsigned int sourceLine = 0);
@@ -38,7 +39,7 @@ private:
 };
 
 #define GENICAM_DECLARE_EXCEPTION(Name)                                          \
-    class Name : public GenericException {                                       \
+    class LX_EXPORT Name : public GenericException {                             \
     public:                                                                      \
         explicit Name(const char* description, const char* sourceFile = nullptr, \
                       unsigned int sourceLine = 0)                               \

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
+
 namespace GenICam {
 
 // The engine's text type: a std::string that can also be built from a null pointer.
-class gcstring : public std::string {
+class LX_EXPORT gcstring : public std::string {
 public:
     gcstring() = default;
     gcstring(const char* text) : std::string(text ? text : "") {}
@@ -16,7 +18,7 @@ public:
     gcstring(size_t count, char c) : std::string(count, c) {}
 };
 
-class gcstring_vector : public std::vector<gcstring> {
+class LX_EXPORT gcstring_vector : public std::vector<gcstring> {
 public:
     using std::vector<gcstring>::vector;
 };

@@ -2,16 +2,18 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 namespace GenApi {
 
-struct AttachStatistics_t {
+struct LX_EXPORT AttachStatistics_t {
     int NumChunkPorts = 0;
     int NumChunks = 0;
     int NumAttachedChunks = 0;
 };
 
 // Connects the chunk ports of a node map to the chunk data of an image buffer.
-class CChunkAdapter {
+class LX_EXPORT CChunkAdapter {
 public:
     virtual ~CChunkAdapter() = default;
     virtual bool CheckBufferLayout(uint8_t* buffer, int64_t bufferLength) = 0;

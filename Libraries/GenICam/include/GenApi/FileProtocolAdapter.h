@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ios>
 
+#include "LxExport.h"
 #include "GenApi/INodeMap.h"
 
 namespace GenApi {
@@ -25,7 +26,7 @@ struct IRegister;
 // Answers of the device are results (false, a short count); exceptions of the nodes
 // (GenericException) pass to the caller. One user at a time: the features are shared state of
 // the device. The node map must outlive the adapter's use of it.
-class FileProtocolAdapter {
+class LX_EXPORT FileProtocolAdapter {
 public:
     // Bound to no node map.
     FileProtocolAdapter() = default;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/Types.h"
 
 namespace GenApi {
 
 // Base of every interface the engine hands out.
-struct IBase {
+struct LX_EXPORT IBase {
     virtual EAccessMode GetAccessMode() const = 0;
 
 protected:

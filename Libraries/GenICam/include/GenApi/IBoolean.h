@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct IBoolean : virtual public IValue {
+struct LX_EXPORT IBoolean : virtual public IValue {
     virtual void SetValue(bool value, bool verify = true) = 0;
     virtual bool GetValue(bool verify = false, bool ignoreCache = false) const = 0;
 

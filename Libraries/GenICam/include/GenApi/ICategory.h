@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct ICategory : virtual public IValue {
+struct LX_EXPORT ICategory : virtual public IValue {
     virtual void GetFeatures(value_vector& features) const = 0;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct ICommand : virtual public IValue {
+struct LX_EXPORT ICommand : virtual public IValue {
     virtual void Execute(bool verify = true) = 0;
     // True when the command has finished (its register no longer reads the command value).
     virtual bool IsDone(bool verify = true) = 0;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct IEnumEntry : virtual public IValue {
+struct LX_EXPORT IEnumEntry : virtual public IValue {
     virtual int64_t GetValue() = 0;
     virtual gcstring GetSymbolic() const = 0;
     virtual double GetNumericValue() = 0;

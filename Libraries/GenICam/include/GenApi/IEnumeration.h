@@ -1,11 +1,12 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IEnumEntry.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct IEnumeration : virtual public IValue {
+struct LX_EXPORT IEnumeration : virtual public IValue {
     // Symbolic names of the entries that are currently available.
     virtual void GetSymbolics(StringList_t& symbolics) = 0;
     // Every entry node, in the order of the description.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct IFloat : virtual public IValue {
+struct LX_EXPORT IFloat : virtual public IValue {
     virtual void SetValue(double value, bool verify = true) = 0;
     virtual double GetValue(bool verify = false, bool ignoreCache = false) = 0;
     virtual double GetMin() = 0;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
 struct IFloat;
 
-struct IInteger : virtual public IValue {
+struct LX_EXPORT IInteger : virtual public IValue {
     virtual void SetValue(int64_t value, bool verify = true) = 0;
     virtual int64_t GetValue(bool verify = false, bool ignoreCache = false) = 0;
     virtual int64_t GetMin() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IBase.h"
 
 namespace GenApi {
@@ -7,7 +8,7 @@ namespace GenApi {
 struct INodeMap;
 class CNodeCallback;
 
-struct INode : virtual public IBase {
+struct LX_EXPORT INode : virtual public IBase {
     // The name; with fullQualified the name space prefix ("Std::" or "Cust::") is included.
     virtual gcstring GetName(bool fullQualified = false) const = 0;
     virtual ENameSpace GetNameSpace() const = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "GenApi/IPort.h"
 #include "GenApi/Types.h"
 
@@ -10,7 +11,7 @@ namespace GenApi {
 struct INode;
 class CLock;
 
-struct INodeMap {
+struct LX_EXPORT INodeMap {
     virtual void GetNodes(NodeList_t& nodes) const = 0;
     // The node of that name (with or without a "Std::"/"Cust::" prefix), or null.
     virtual INode* GetNode(const gcstring& name) const = 0;
@@ -29,12 +30,12 @@ struct INodeMap {
     virtual bool ParseSwissKnifes(gcstring_vector* errorList = nullptr) const = 0;
 
     // Reads ahead the registers that the nodes' access modes (and, with PrefetchValues, the values
-    // of those readable; with PrefetchWritableValues, of those readable and writable) come from, so that they then evaluate without waiting on the
-    // device: as few stacked reads as the ports allow (see IPortStacked), in rounds for registers
-    // whose address or length comes from a value read in the round before. Ports without stacked
-    // reads are read one register at a time, as evaluation would. Cachable values go to the cache;
-    // those that may not be cached are kept only while a read batch is open (CReadBatch), so
-    // outside one they serve the prefetch alone. Nothing fails: what cannot be read ahead is
+    // of those readable; with PrefetchWritableValues, of those readable and writable) come from, so that they
+    // then evaluate without waiting on the device: as few stacked reads as the ports allow (see
+    // IPortStacked), in rounds for registers whose address or length comes from a value read in the round
+    // before. Ports without stacked reads are read one register at a time, as evaluation would. Cachable
+    // values go to the cache; those that may not be cached are kept only while a read batch is open
+    // (CReadBatch), so outside one they serve the prefetch alone. Nothing fails: what cannot be read ahead is
     // read, and fails, when evaluated. The default does nothing.
     virtual void Prefetch(const node_vector& nodes, EPrefetchMode mode = PrefetchValues) const {
         (void)nodes;

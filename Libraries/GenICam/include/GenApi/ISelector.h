@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IBase.h"
 
 namespace GenApi {
 
-struct ISelector : virtual public IBase {
+struct LX_EXPORT ISelector : virtual public IBase {
     virtual bool IsSelector() const = 0;
     // The features this node selects (its pSelected entries), in the order of the description.
     virtual void GetSelectedFeatures(value_vector& features) const = 0;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/IValue.h"
 
 namespace GenApi {
 
-struct IString : virtual public IValue {
+struct LX_EXPORT IString : virtual public IValue {
     virtual void SetValue(const gcstring& value, bool verify = true) = 0;
     virtual gcstring GetValue(bool verify = false, bool ignoreCache = false) = 0;
     virtual int64_t GetMaxLength() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/INode.h"
 #include "GenApi/Types.h"
 
@@ -7,7 +8,7 @@ namespace GenApi {
 
 // A change callback held by a node. The node map calls it with the callback type after a
 // change of the node or of a node it depends on; only callbacks of that type act.
-class CNodeCallback {
+class LX_EXPORT CNodeCallback {
 public:
     CNodeCallback(INode* node, ECallbackType callbackType) : m_node(node), m_callbackType(callbackType) {}
     virtual ~CNodeCallback() = default;

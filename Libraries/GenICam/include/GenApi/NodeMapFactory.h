@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "LxExport.h"
 #include "GenApi/INodeMap.h"
 
 namespace GenApi {
@@ -23,10 +24,10 @@ enum CacheUsage_t {
 
 // The description inside a zipped image: the first member named *.xml, or the only member.
 // Raises RuntimeException when the image is no zip archive or holds no description.
-std::string UnzipDescription(const void* data, size_t size);
+LX_EXPORT std::string UnzipDescription(const void* data, size_t size);
 
 // Builds node maps from a description held in memory or in a file, plain or zipped.
-class CNodeMapFactory {
+class LX_EXPORT CNodeMapFactory {
 public:
     CNodeMapFactory();
     // suppressStringsOnLoad drops tool tips and descriptions to save memory.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "LxExport.h"
 #include "GCBase/GCException.h"
 #include "GenApi/INode.h"
 #include "GenApi/INodeMap.h"
@@ -10,7 +11,7 @@
 namespace GenApi {
 
 // A counted reference to a node map. Copies share the node map; the last one destroys it.
-class CNodeMapRef {
+class LX_EXPORT CNodeMapRef {
 public:
     explicit CNodeMapRef(const gcstring& deviceName = "Device");
     CNodeMapRef(const CNodeMapRef& other);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "GenApi/INodeMap.h"
 #include "GenApi/Types.h"
 
@@ -17,7 +18,7 @@ namespace GenApi {
 //     batch.Prefetch(features);        // their registers in a few stacked reads
 //     for (INode* feature : features)  // then from the cache and the batch
 //         ...
-class CReadBatch {
+class LX_EXPORT CReadBatch {
 public:
     explicit CReadBatch(INodeMap* nodeMap);
     CReadBatch(INodeMap* nodeMap, const node_vector& nodes, EPrefetchMode mode = PrefetchValues);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "GenApi/IBase.h"
 #include "GenApi/IEnumEntry.h"
 #include "GenApi/INode.h"
@@ -27,7 +28,7 @@ namespace GenApi {
 //
 // Exceptions of the nodes (GenericException) pass to the caller. The set keeps pointers to the
 // nodes: the node map must outlive it.
-class CSelectorSet {
+class LX_EXPORT CSelectorSet {
 public:
     // Integer selectors with a wider range are walked over their first values only.
     static constexpr int64_t kMaxIntegerValues = 65536;

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "LxExport.h"
+
 namespace GenApi {
 
 // The recursive lock of a node map.
-class CLock {
+class LX_EXPORT CLock {
 public:
     void Lock() { m_mutex.lock(); }
     void Unlock() { m_mutex.unlock(); }
@@ -15,7 +17,7 @@ private:
     std::recursive_mutex m_mutex;
 };
 
-class AutoLock {
+class LX_EXPORT AutoLock {
 public:
     explicit AutoLock(CLock& lock) : m_lock(lock) { m_lock.Lock(); }
     ~AutoLock() { m_lock.Unlock(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LxExport.h"
 #include "GCBase/GCString.h"
 
 namespace GenApi {
@@ -74,12 +75,12 @@ enum EInterfaceType {
 struct INode;
 struct IValue;
 
-class node_vector : public std::vector<INode*> {
+class LX_EXPORT node_vector : public std::vector<INode*> {
 public:
     using std::vector<INode*>::vector;
 };
 
-class value_vector : public std::vector<IValue*> {
+class LX_EXPORT value_vector : public std::vector<IValue*> {
 public:
     using std::vector<IValue*>::vector;
 };
@@ -88,12 +89,12 @@ using NodeList_t = node_vector;
 using FeatureList_t = value_vector;
 using StringList_t = gcstring_vector;
 
-class int64_autovector_t : public std::vector<int64_t> {
+class LX_EXPORT int64_autovector_t : public std::vector<int64_t> {
 public:
     using std::vector<int64_t>::vector;
 };
 
-class double_autovector_t : public std::vector<double> {
+class LX_EXPORT double_autovector_t : public std::vector<double> {
 public:
     using std::vector<double>::vector;
 };

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // Writes a file that takes the place of another as a whole, so that the target is always either
@@ -19,7 +21,7 @@ namespace QoUtilsLib {
 // where the link points, so the link stays. A target that exists and is not a regular file (a
 // FIFO, a device such as /dev/null) is written through as it is: renaming over it would put a
 // regular file in its place. A FIFO that no process reads is refused rather than waited for.
-class FileReplacement {
+class LX_EXPORT FileReplacement {
 public:
     explicit FileReplacement(std::string path);
     // Discards what was not committed.
@@ -27,6 +29,9 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
+    // The permissions the new file gets (before Open), instead of those of the file it replaces or
+    // of a new file.
+    void SetPermissions(unsigned permissions) { m_permissions = static_cast<int>(permissions & 07777); }
     // False with the reason in Error() when the new file cannot be made.
     bool Open();
     // False with the reason in Error() when the bytes cannot be written; the writer then stays
@@ -55,6 +60,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_unnamed = false;
     bool m_special = false;
+    int m_permissions = -1;  // -1: those of the file replaced, or of a new file
     std::string m_error;
 };
 

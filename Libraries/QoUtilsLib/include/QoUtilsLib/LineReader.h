@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // Reads a text file line by line, with a bound on the length of a line and one on the whole
@@ -16,7 +18,7 @@ namespace QoUtilsLib {
 // that names the file standard input already is (/dev/stdin) is read like standard input.
 //
 // Reads take what the source has at the moment, so the lines of a pipe come as they are written.
-class LineReader {
+class LX_EXPORT LineReader {
 public:
     enum class Status {
         Line,     // a line, without its line feed

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace QoUtilsLib {
@@ -17,7 +18,7 @@ enum LogLevel : int {
 };
 
 // One message as handed to a sink.
-struct LogRecord {
+struct LX_EXPORT LogRecord {
     int level;
     std::string channel;
     std::string file;
@@ -29,7 +30,7 @@ struct LogRecord {
 // Writes one line per message to standard error, or appends it to the file named by
 // LXGENICAM_LOG_FILE. The threshold comes from LXGENICAM_LOG_LEVEL (debug, info, warning,
 // error or a number; default warning). Safe to use from several threads at once.
-class Logger {
+class LX_EXPORT Logger {
 public:
     Logger(const char* channel, int configuration = 0);
     ~Logger() = default;

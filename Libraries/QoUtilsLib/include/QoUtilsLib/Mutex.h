@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // A recursive lock; the two construction arguments (security attributes, name) are unused here.
-class Mutex {
+class LX_EXPORT Mutex {
 public:
     Mutex(const void* attributes = nullptr, const char* name = nullptr) {
         (void)attributes;
@@ -22,7 +24,7 @@ private:
 };
 
 // Holds a Mutex from construction to destruction.
-class LockScope {
+class LX_EXPORT LockScope {
 public:
     LockScope(Mutex& mutex, int timeout = 0) : m_mutex(mutex) {
         (void)timeout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QoUtilsLib/Environment.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Mutex.h"
 #include "QoUtilsLib/Result.h"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "LxExport.h"
+
 #if defined(__GNUC__)
 #define QO_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -14,11 +16,11 @@
 namespace QoUtilsLib {
 
 // printf-style formatting into a std::string of any length; a null format gives "".
-std::string FormatV(const char* format, va_list args);
-std::string Format(const char* format, ...) QO_PRINTF_FORMAT(1, 2);
+LX_EXPORT std::string FormatV(const char* format, va_list args);
+LX_EXPORT std::string Format(const char* format, ...) QO_PRINTF_FORMAT(1, 2);
 
 // Result of the internal classes: a code, a second code and an optional message.
-class Result {
+class LX_EXPORT Result {
 public:
     Result() = default;
     explicit Result(int32_t code) : m_code(code) {}

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
 // Text helpers for paths and environment values (UTF-8 on this platform).
-class String {
+class LX_EXPORT String {
 public:
     String() = default;
     String(const char* text) : m_text(text ? text : "") {}

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
+
 namespace QoUtilsLib {
 
-class Thread {
+class LX_EXPORT Thread {
 public:
     // Milliseconds on a monotonic clock.
     static int64_t GetTickCount();

@@ -4,6 +4,8 @@
 #include <list>
 #include <string>
 
+#include "LxExport.h"
+
 namespace WdUtilsLib {
 namespace Device {
 
@@ -11,7 +13,7 @@ class IOperation;
 
 // The device side of an enumeration entry: the register value that selects it, texts for the
 // device's own use, and operations run after a write has selected it. Owns its operations.
-struct EnumEntry {
+struct LX_EXPORT EnumEntry {
     EnumEntry() = default;
     ~EnumEntry();
     EnumEntry(const EnumEntry&) = delete;

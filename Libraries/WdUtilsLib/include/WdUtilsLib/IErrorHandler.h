@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace WdUtilsLib {
@@ -8,7 +9,7 @@ namespace Device {
 class IRegisterInfo;
 
 // Hears of the accesses that a device's registers refused or failed, with the reason.
-class IErrorHandler {
+class LX_EXPORT IErrorHandler {
 public:
     virtual ~IErrorHandler();
     virtual void OnError(const IRegisterInfo& reg, const QoUtilsLib::Result& error) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace WdUtilsLib {
@@ -8,7 +9,7 @@ namespace Device {
 class IOperation;
 
 // A register that takes operation objects. It owns each one it is given, also when it refuses it.
-class IOpsBuilder {
+class LX_EXPORT IOpsBuilder {
 public:
     virtual ~IOpsBuilder();
     // Operations run before an access takes effect: on a read, before the bytes are handed out (to

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace WdUtilsLib {
@@ -9,7 +10,7 @@ class IOperation;
 struct EnumEntry;
 
 // An enumeration register that takes operation objects and its entries; it owns what it is given.
-class IOpsEnumBuilder {
+class LX_EXPORT IOpsEnumBuilder {
 public:
     virtual ~IOpsEnumBuilder();
     // Operations of the enumeration as a whole, run before each access takes effect (as the first

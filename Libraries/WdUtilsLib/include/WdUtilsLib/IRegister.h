@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 #include "WdUtilsLib/IRegisterInfo.h"
 
@@ -11,7 +12,7 @@ namespace Device {
 class IRegisterMap;
 
 // A register of a device: bytes that a port reads and writes.
-class IRegister : public IRegisterInfo {
+class LX_EXPORT IRegister : public IRegisterInfo {
 public:
     ~IRegister() override;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "LxExport.h"
 #include "WdUtilsLib/IRegister.h"
 
 namespace WdUtilsLib {
@@ -9,7 +10,7 @@ namespace Device {
 
 // A register whose address is given to it: by its owner before a fixed placement, by the register
 // map for a dynamic one.
-class IRegisterFloating : public IRegister {
+class LX_EXPORT IRegisterFloating : public IRegister {
 public:
     ~IRegisterFloating() override;
     virtual void SetAddress(uint32_t address) = 0;

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
+
 namespace WdUtilsLib {
 namespace Device {
 
 // What describes a register: its name, where it sits, how long it is and how it may be used.
-class IRegisterInfo {
+class LX_EXPORT IRegisterInfo {
 public:
     virtual ~IRegisterInfo();
 

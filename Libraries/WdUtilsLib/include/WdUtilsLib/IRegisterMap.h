@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace WdUtilsLib {
@@ -13,7 +14,7 @@ class IRegisterFloating;
 
 // The registers of a device by address. A map owns the registers it has taken and deletes them with
 // itself; a register it refuses stays with the caller.
-class IRegisterMap {
+class LX_EXPORT IRegisterMap {
 public:
     virtual ~IRegisterMap();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
 #include "WdUtilsLib/IOpsBuilder.h"
 #include "WdUtilsLib/IOpsEnumBuilder.h"
 #include "WdUtilsLib/IRegisterFloating.h"
@@ -29,7 +30,7 @@ class OperationContext;
 //
 // Registers made for one device share one recursive lock, held for every access and every
 // operation, so that an operation sees and changes the device's registers as one.
-class MemoryRegister : public IRegisterFloating, public IOpsBuilder, public IOpsEnumBuilder {
+class LX_EXPORT MemoryRegister : public IRegisterFloating, public IOpsBuilder, public IOpsEnumBuilder {
 public:
     using DeviceLock = std::shared_ptr<std::recursive_mutex>;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
 #include "QoUtilsLib/Result.h"
 
 namespace WdUtilsLib {
@@ -15,7 +16,7 @@ class MemoryRegister;
 // What an operation object sees of the access it runs in: which access and when, the register's
 // bytes as this access has them (a write's proposed bytes before they are stored), and the other
 // registers of the same register map.
-class OperationContext {
+class LX_EXPORT OperationContext {
 public:
     enum class Access { Read, Write };
     enum class Stage { Before, After };

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "LxExport.h"
 #include "WdUtilsLib/IOperation.h"
 #include "WdUtilsLib/OperationContext.h"
 
@@ -12,7 +13,7 @@ namespace WdUtilsLib {
 namespace Device {
 
 // An operation object made of a function, run at the accesses it is meant for.
-class FunctionOperation : public IOperation {
+class LX_EXPORT FunctionOperation : public IOperation {
 public:
     enum class When { Always, Reads, Writes };
     using Function = std::function<QoUtilsLib::Result(OperationContext&)>;

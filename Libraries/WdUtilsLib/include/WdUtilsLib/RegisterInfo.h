@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "LxExport.h"
 #include "WdUtilsLib/IRegisterInfo.h"
 
 namespace WdUtilsLib {
 namespace Device {
 
 // A plain description of a register, for code that writes about registers without holding one.
-class RegisterInfo : public IRegisterInfo {
+class LX_EXPORT RegisterInfo : public IRegisterInfo {
 public:
     // streamable: the register's value belongs to the device's settings (saved and restored).
     RegisterInfo(const std::string& name, uint32_t address, uint64_t length, bool readable, bool writable,

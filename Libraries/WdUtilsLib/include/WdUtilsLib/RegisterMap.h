@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LxExport.h"
 #include "WdUtilsLib/IRegisterMap.h"
 
 namespace WdUtilsLib {
@@ -15,7 +16,7 @@ namespace Device {
 // kDefaultDynamicBase upwards, each at the next free address that is a multiple of kAlignment, so
 // that they stay clear of the low addresses where fixed registers usually sit. Safe to use from
 // several threads; the registers do their own locking.
-class RegisterMap : public IRegisterMap {
+class LX_EXPORT RegisterMap : public IRegisterMap {
 public:
     static const uint32_t kDefaultDynamicBase = 0x10000;
     static const uint32_t kAlignment = 4;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "LxExport.h"
+
 namespace WdUtilsLib {
 namespace Device {
 
@@ -11,7 +13,7 @@ namespace Device {
 // longer registers and are zero-extended from shorter ones; floats need 4 or 8 bytes; texts end at
 // the first zero byte and are zero-filled. Misuse (a float of 3 bytes, a text longer than the
 // register) throws std::invalid_argument.
-class RegisterValue {
+class LX_EXPORT RegisterValue {
 public:
     static uint64_t GetInteger(const std::vector<uint8_t>& bytes, bool bigEndian);
     // The integer with the register's highest bit as its sign.
