@@ -57,3 +57,15 @@ def test_a_producer_that_does_not_load_is_its_own_error(tmp_path) -> None:
         lxgenicam.open(gentl=str(broken))
     assert raised.value.code_name == "LOAD_ERROR"
     assert f"cannot load the producer {broken}" in str(raised.value)
+
+
+def test_grabs_frames_through_the_producers_data_stream() -> None:
+    with lxgenicam.open(gentl="lxgenicam-soft") as cam:
+        cam.Width, cam.Height = 64, 48
+        frames = cam.grab(2, timeout=5.0)
+        assert [frame.array.shape for frame in frames] == [(48, 64)] * 2
+        assert all(frame.complete for frame in frames)
+        assert frames[1].frame_id > frames[0].frame_id
+        with cam.stream() as stream:
+            frame = next(iter(stream))
+            assert frame.width == 64

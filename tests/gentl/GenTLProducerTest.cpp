@@ -10,6 +10,7 @@
 #include "GenApi/GenApi.h"
 #include "GenTLTestSupport.h"
 #include "LxDevices.h"
+#include "LxGevStreamResultCodes.h"
 #include "LxGenICam.h"
 #include "LxGenTL.h"
 #include "TempFolder.h"
@@ -342,4 +343,62 @@ TEST(GenTLDevicesLibraryTest, OpensAGenTLSource) {
                   .str()
                   .find("\"code_name\":\"LOAD_ERROR\""),
               std::string::npos);
+}
+
+// The devices library's acquisition takes a GenTL device's data stream, so that what grabs from a
+// GigE Vision camera (the tool, Python, the browser) grabs from any producer too.
+TEST(GenTLDevicesLibraryTest, AcquiresThroughTheDataStream) {
+    LxDevice device;
+    ASSERT_TRUE(device.Open(LxDeviceSource::GenTL("lxgenicam-soft")).IsOK());
+    ASSERT_TRUE(device.GetParameters()->SetIntegerValue("Width", 320).IsOK());
+    ASSERT_TRUE(device.GetParameters()->SetIntegerValue("Height", 200).IsOK());
+    EXPECT_TRUE(LxAcquisition::Supports(device).IsOK());
+
+    LxAcquisition acquisition;
+    LxAcquisitionOptions options;
+    options.bufferCount = 3;
+    ASSERT_TRUE(acquisition.Open(device, options).IsOK());
+    EXPECT_EQ(acquisition.GetName().str(), "stream of the GenTL device of lxgenicam-soft");
+    const LxResult started = acquisition.Start();
+    ASSERT_TRUE(started.IsOK()) << started.GetDescription().str();
+    // The image format is locked while acquiring.
+    EXPECT_FALSE(device.GetParameters()->SetIntegerValue("Width", 64).IsOK());
+    uint64_t lastId = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::shared_ptr<LxFrame> frame;
+        const LxResult grabbed = acquisition.Grab(frame, 2000);
+        ASSERT_TRUE(grabbed.IsOK()) << grabbed.GetDescription().str();
+        EXPECT_EQ(frame->width, 320u);
+        EXPECT_EQ(frame->height, 200u);
+        EXPECT_TRUE(frame->IsComplete());
+        if (i > 0) {
+            EXPECT_GT(frame->frameId, lastId);
+        }
+        lastId = frame->frameId;
+    }
+    acquisition.Interrupt();
+    std::shared_ptr<LxFrame> none;
+    EXPECT_EQ(acquisition.Grab(none, 2000).GetCode(), LxGevStreamResultCode::ABORTED);
+    ASSERT_TRUE(acquisition.Stop().IsOK());
+    EXPECT_TRUE(device.GetParameters()->SetIntegerValue("Width", 64).IsOK());
+
+    const LxAcquisitionStatistics statistics = acquisition.GetStatistics();
+    EXPECT_GE(statistics.framesComplete, 3u);
+    EXPECT_EQ(statistics.framesIncomplete, 0u);
+    EXPECT_GE(statistics.bytes, 3u * 320 * 200);
+    EXPECT_GT(statistics.seconds, 0);
+    EXPECT_GT(statistics.AverageFramesPerSecond(), 0);
+    EXPECT_TRUE(acquisition.Close().IsOK());
+}
+
+// A producer without the new-buffer event still opens its device; only its images are refused.
+TEST(GenTLDevicesLibraryTest, AProducerWithoutEventsRefusesTheAcquisitionSayingWhy) {
+    LxDevice device;
+    ASSERT_TRUE(device.Open(LxDeviceSource::GenTL(LxGenTLTest::Fault("no-events"))).IsOK());
+    LxAcquisition acquisition;
+    const LxResult refused = acquisition.Open(device);
+    EXPECT_EQ(refused.GetCode(), LxResultCode::NOT_SUPPORTED);
+    EXPECT_NE(refused.GetDescription().str().find("no new-buffer event"), std::string::npos)
+        << refused.GetDescription().str();
+    EXPECT_FALSE(acquisition.IsOpen());
 }

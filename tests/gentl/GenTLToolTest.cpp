@@ -3,9 +3,11 @@
 // the failures of each, as the user sees them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "GenTLTestSupport.h"
+#include "TempFolder.h"
 #include "ToolRunner.h"
 
 using LxGenTLTest::Fault;
@@ -118,6 +120,26 @@ TEST(GenTLToolTest, ARunKeepsTheDeviceOpenBetweenCommands) {
                                         "set Width=320\nget PayloadSize\nexec AcquisitionStart\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "153600\n");
+}
+
+}  // namespace
+
+namespace {
+
+// grab takes a producer's data stream as it takes a GigE Vision camera's.
+TEST(GenTLToolTest, GrabWritesFramesOfTheProducersDevice) {
+    LxTest::TempFolder folder;
+    const std::string pattern = folder.Path("frame%d.pgm");
+    const LxTest::ToolRun run =
+        RunTool({"--gentl", "lxgenicam-soft", "grab", "-n", "2", "-o", pattern, "Width=64", "Height=48"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"frame0.pgm", "frame1.pgm"}) {
+        std::ifstream file(folder.Path(name), std::ios::binary);
+        std::string magic, size;
+        file >> magic >> size;
+        EXPECT_EQ(magic, "P5") << name;
+        EXPECT_EQ(size, "64") << name;
+    }
 }
 
 }  // namespace

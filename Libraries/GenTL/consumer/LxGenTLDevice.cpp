@@ -5,6 +5,7 @@
 #include "LxGenTLProducerFiles.h"
 #include "LxResultCodes.h"
 #include "ProducerSession.h"
+#include "SafeCall.h"
 
 using LxGenTLLib::DeviceState;
 using LxGenTLLib::ProducerSession;
@@ -85,4 +86,14 @@ LxResult LxGenTLDevice::TakeTransferError() {
     const LxResult error = m_state->remote->Port().GetLastError();
     m_state->remote->Port().ResetLastError();
     return error;
+}
+
+LxResult LxGenTLDevice::GetDataStreamCount(uint32_t& count) const {
+    count = 0;
+    if (!m_state->IsOpen())
+        return LxResult(LxResultCode::STATE_ERROR, "the device is not open");
+    const ProducerSession& session = *m_state->session;
+    return session.Check(
+        "DevGetNumDataStreams",
+        LxGenTLLib::SafeCall(session.Functions().DevGetNumDataStreams, m_state->device, &count));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+#include "LxExport.h"
 #include "LxGenTLInfo.h"
 #include "LxGenTLPort.h"
 #include "LxResult.h"
@@ -34,7 +37,7 @@ enum class LxGenTLModule { System, Interface, Device };
 //     LxResult result = camera.Open("lxgenicam-soft", "SW-0001");
 //     if (result.IsOK())
 //         result = camera.GetParameters()->SetIntegerValue("Width", 640);
-class LxGenTLDevice {
+class LX_EXPORT LxGenTLDevice {
 public:
     LxGenTLDevice();
     virtual ~LxGenTLDevice();
@@ -71,6 +74,9 @@ public:
 
     // The remote port's last failed transfer since the previous call, and forgets it.
     LxResult TakeTransferError();
+
+    // How many data streams the device has (DevGetNumDataStreams); STATE_ERROR while closed.
+    LxResult GetDataStreamCount(uint32_t& count) const;
 
     // For LxGenTLStream.
     LxGenTLLib::DeviceState* State() const { return m_state; }

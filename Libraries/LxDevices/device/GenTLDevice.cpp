@@ -1,6 +1,7 @@
 #include "GenTLDevice.h"
 
 #include "DescriptionRetrieval.h"
+#include "GenTLAcquisition.h"
 #include "GenApi/GenApi.h"
 
 namespace LxDevicesLib {
@@ -41,6 +42,26 @@ GenApi::INodeMap* GenTLDevice::NodeMap() {
 LxResult GenTLDevice::Description(std::vector<uint8_t>& bytes) {
     // A producer's port is read as it is, byte for byte.
     return RetrieveDescription(m_device.GetDescriptionLocation().str(), m_device.GetPort(), bytes, false);
+}
+
+LxResult GenTLDevice::HasStream() const {
+    uint32_t count = 0;
+    const LxResult result = m_device.GetDataStreamCount(count);
+    if (!result.IsOK())
+        return LxResult(LxResultCode::NOT_SUPPORTED, result.GetSecondCode(),
+                        "its producer does not tell its data streams: " + result.GetDescription().str());
+    if (count == 0)
+        return LxResult(LxResultCode::NOT_SUPPORTED, "its producer gives it no data stream");
+    return LxResult();
+}
+
+LxResult GenTLDevice::OpenAcquisition(const LxAcquisitionOptions& options,
+                                      std::unique_ptr<AcquisitionBackend>& acquisition) {
+    auto stream = std::make_unique<GenTLAcquisition>();
+    const LxResult result = stream->Open(m_device, options);
+    if (result.IsOK())
+        acquisition = std::move(stream);
+    return result;
 }
 
 }  // namespace LxDevicesLib

@@ -19,6 +19,9 @@ public:
     LxResult Description(std::vector<uint8_t>& bytes) override;
     LxResult TakeTransferError() override { return m_device.TakeTransferError(); }
     LxGenTLDevice* GenTL() override { return &m_device; }
+    LxResult HasStream() const override;
+    LxResult OpenAcquisition(const LxAcquisitionOptions& options,
+                             std::unique_ptr<AcquisitionBackend>& acquisition) override;
     LxResult Close() override { return m_device.Close(); }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "LxExport.h"
 #include "LxFrame.h"
+#include "LxGenTLStream.h"
 #include "LxGevStream.h"
 #include "LxResult.h"
 #include "LxString.h"
@@ -24,6 +25,9 @@ struct LX_EXPORT LxAcquisitionOptions {
     // The rest of a GigE Vision stream's setup (packet size, resends, time-outs); its buffer
     // fields are replaced by the two above.
     LxGevStreamOptions gev;
+    // The rest of a GenTL data stream's setup (which stream, whose buffers); its buffer fields
+    // are replaced by the two above.
+    LxGenTLStreamOptions gentl;
 };
 
 // What an acquisition counted since it was last started (after Close, until the next Open).
@@ -53,9 +57,9 @@ struct LX_EXPORT LxAcquisitionStatistics {
 
 // The images of a device: its stream opened towards this host, started and stopped with the
 // device's acquisition, and frames (LxFrame, the one type every source gives) handed out one by
-// one. A GigE Vision camera's stream channel is the first kind; devices without a stream (the
-// software camera, a description over memory, a Camera Link camera's serial line) refuse Open
-// with NOT_SUPPORTED.
+// one: a GigE Vision camera's stream channel, or a data stream of a GenTL producer's device.
+// Devices without a stream (the software camera, a description over memory, a Camera Link
+// camera's serial line) refuse Open with NOT_SUPPORTED.
 //
 //     LxAcquisition acquisition;
 //     LxResult result = acquisition.Open(device);
