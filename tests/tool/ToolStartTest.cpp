@@ -1,9 +1,11 @@
-// What the tool loads when: libcurl and libzip only when a road needs them, with a clear error
-// when they cannot be loaded then. Their place is taken by files that are no libraries: a tool
-// that loaded them at start would not start at all.
+// What the tool loads when: libcurl and libzip only when a road needs them, and the HTTP server
+// (with Debian's libcpp-httplib.so.0.11, its TLS and compression) only for serve, with a clear
+// error when they cannot be loaded then. Their place is taken by files that are no libraries: a
+// tool that loaded them at start would not start at all.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -17,7 +19,7 @@ namespace {
 class ToolStartTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"libcurl.so.4", "libzip.so.4"})
+        for (const char* name : {"libcurl.so.4", "libzip.so.4", "libcpp-httplib.so.0.11"})
             std::ofstream(m_broken.Path(name)) << "no library\n";
         ::setenv("LD_LIBRARY_PATH", m_broken.Folder().c_str(), 1);
         ::setenv("LXGENICAM_LOG_LEVEL", "error", 1);
@@ -29,7 +31,7 @@ protected:
     LxTest::TempFolder m_broken;
 };
 
-TEST_F(ToolStartTest, StartsWithoutLibcurlAndLibzip) {
+TEST_F(ToolStartTest, StartsWithoutLibcurlLibzipAndTheHttpServer) {
     const LxTest::ToolRun run = LxTest::RunTool({"version"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const LxTest::ToolRun plain =
@@ -58,6 +60,32 @@ TEST_F(ToolStartTest, SaysWhatARoadNeeds) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
     }
+}
+
+TEST_F(ToolStartTest, ServeSaysWhyItsModuleDoesNotLoad) {
+    const LxTest::ToolRun run = LxTest::RunTool({"serve", "--port", "0"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("lxgenicam: serve is not available: cannot load "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("lxgenicam-serve.so: "), std::string::npos) << run.err;
+}
+
+// A tool copied without its serve module runs every other command, and says what serve lacks.
+TEST(ToolModuleTest, ServeWithoutItsModule) {
+    LxTest::TempFolder folder;
+    const std::string copy = folder.Path("lxgenicam");
+    {
+        std::ifstream in(LXGENICAM_TOOL, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    EXPECT_EQ(LxTest::RunProgram(copy.c_str(), {"get", "Width"}).exitCode, 0);
+    const LxTest::ToolRun run = LxTest::RunProgram(copy.c_str(), {"serve", "--port", "0"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(
+        run.err.find("lxgenicam: serve is not available: its module lxgenicam-serve.so is not installed"),
+        std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ foreach(file IN LISTS FILES)
     string(APPEND entries "    {\"/${name}\", \"${type}\", kAsset${index}, ${size}},\n")
     math(EXPR index "${index} + 1")
 endforeach()
-set(text "// The browser page's files, written by EmbedPage.cmake from tools/lxgenicam/page/.
+set(text "// The browser page's files, written by EmbedPage.cmake from tools/lxgenicam/serve/page/.
 #include \"PageAssets.h\"
 
 

@@ -17,6 +17,7 @@
 #include "Scratch.h"
 #include "ServedDevice.h"
 #include "ServedStream.h"
+#include "ServeModule.h"
 
 namespace LxTool {
 namespace {
@@ -77,7 +78,7 @@ bool IsLoopback(const std::string& address) {
 
 }  // namespace
 
-int RunServe(Session& session, const std::vector<std::string>& args) {
+int Serve(Session& session, const std::vector<std::string>& args) {
     int port = 8080;
     std::string address = "127.0.0.1";
     for (size_t i = 0; i < args.size(); ++i) {
@@ -135,3 +136,11 @@ int RunServe(Session& session, const std::vector<std::string>& args) {
 }
 
 }  // namespace LxTool
+
+const char* lxgenicam_serve_version() {
+    return LX_TOOL_VERSION;
+}
+
+int lxgenicam_serve(LxTool::Session& session, const std::vector<std::string>& args) {
+    return LxTool::Serve(session, args);
+}
