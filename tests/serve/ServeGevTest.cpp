@@ -6,21 +6,15 @@
 #include <string>
 #include <thread>
 
-#include "FakeCamera.h"
+#include "FakeCameraFixture.h"
 #include "LxGevPort.h"
 #include "ServeTestSupport.h"
 
 namespace {
 
-TEST(ServeGev, ServesTheCameraAndGivesBackItsControlWhenStopped) {
-    GevTest::FakeCamera camera;
-    std::string why;
-    bool skip = false;
-    if (!camera.Start(why, skip)) {
-        if (skip)
-            GTEST_SKIP() << why;
-        FAIL() << why;
-    }
+using ServeGev = GevTest::WithFakeCamera;
+
+TEST_F(ServeGev, ServesTheCameraAndGivesBackItsControlWhenStopped) {
     ServeTest::ServeProcess server({"--gev", "127.0.0.1"});
     const int port = server.Port();
     ASSERT_GT(port, 0) << server.Errors();
@@ -46,15 +40,7 @@ TEST(ServeGev, ServesTheCameraAndGivesBackItsControlWhenStopped) {
 // The live image of the fake camera: started, frames coming as PNG images of the camera's size,
 // stopped (the last frame still shown), started again, and ended with the server, which gives
 // the camera's channel and control back.
-TEST(ServeGev, TheLiveImageStartsStopsAndEndsWithTheServer) {
-    GevTest::FakeCamera camera;
-    std::string why;
-    bool skip = false;
-    if (!camera.Start(why, skip)) {
-        if (skip)
-            GTEST_SKIP() << why;
-        FAIL() << why;
-    }
+TEST_F(ServeGev, TheLiveImageStartsStopsAndEndsWithTheServer) {
     ServeTest::ServeProcess server({"--gev", "127.0.0.1"});
     const int port = server.Port();
     ASSERT_GT(port, 0) << server.Errors();
