@@ -35,18 +35,14 @@ command -v arv-fake-gv-camera-0.8 >/dev/null || { echo "arv-fake-gv-camera-0.8 i
 source "$root/bench/fake-camera.sh"
 start_fake_camera LXBENCH
 
-echo "== Aravis's fake camera at 1000 frames/s asked (512x512 Mono8, packets of 1400 bytes)"
-printf "ours:   "
-"$bench" --camera 127.0.0.1 --frame-rate 1000 --seconds "$seconds" --packet-size 1400
-printf "ours, negotiated packets: "
-"$bench" --camera 127.0.0.1 --frame-rate 1000 --seconds "$seconds"
-printf "aravis: "
-"$python" - "$seconds" <<'PY'
+# Each side sets the packet size it runs at: the camera keeps what the run before it left.
+aravis() {  # arv-camera-test-0.8 at a packet size; frames/s, and CPU per frame of the whole run
+    "$python" - "$seconds" "$1" <<'PY'
 # arv-camera-test prints frames/s every second and its counters when interrupted; its CPU time
 # comes from the kernel's accounting of the child. The whole run counts, start included.
 import os, re, signal, subprocess, sys, time
-seconds = float(sys.argv[1])
-process = subprocess.Popen(["arv-camera-test-0.8", "-n", "127.0.0.1", "-f", "1000"],
+seconds, packet_size = float(sys.argv[1]), sys.argv[2]
+process = subprocess.Popen(["arv-camera-test-0.8", "-n", "127.0.0.1", "-f", "1000", "-i", packet_size],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 start = time.monotonic()
 time.sleep(seconds + 0.5)
@@ -59,10 +55,23 @@ def counter(name):
     found = re.search(r"^%s\s*=\s*(\d+)" % name, output, re.M)
     return int(found.group(1)) if found else 0
 completed, failures = counter("n_completed_buffers"), counter("n_failures")
+size = re.search(r"^gv packet size\s*=\s*(\d+)", output, re.M)
 rates = [float(r) for r in re.findall(r"^\s*(\d+) frames?/s", output, re.M)]
 steady = rates[1:] or rates
 cpu = usage.ru_utime + usage.ru_stime
-print("fps=%.1f (its own steady seconds) complete=%d failed=%d cpu_ms_per_frame=%.4f cpu_percent=%.1f" % (
-    sum(steady) / len(steady) if steady else 0, completed, failures,
+print("packet_size=%s fps=%.1f (its own steady seconds) complete=%d failed=%d cpu_ms_per_frame=%.4f cpu_percent=%.1f" % (
+    size.group(1) if size else "?", sum(steady) / len(steady) if steady else 0, completed, failures,
     1000 * cpu / completed if completed else 0, 100 * cpu / elapsed))
 PY
+}
+
+for packet_size in 1400 8192; do
+    echo "== Aravis's fake camera at 1000 frames/s asked (512x512 Mono8, packets of $packet_size bytes)"
+    printf "ours:   "
+    "$bench" --camera 127.0.0.1 --frame-rate 1000 --seconds "$seconds" --packet-size "$packet_size"
+    printf "aravis: "
+    aravis "$packet_size"
+done
+echo "== the same, the packet size negotiated by each"
+printf "ours:   "
+"$bench" --camera 127.0.0.1 --frame-rate 1000 --seconds "$seconds"
