@@ -100,8 +100,8 @@ LxResult GevStreamImpl::Open(LxGevPort* port, LxGenParameterArray* parameters,
     m_localPort = m_receiver.Socket().LocalPort();
     auto channel = std::make_unique<StreamChannel>(*port, parameters, options.channel);
     result = channel->Configure(m_receiver.Socket(), camera, local, pathMtu, options, m_setup);
+    ReceiverSettings settings;
     if (result.IsOK()) {
-        ReceiverSettings settings;
         settings.cameraAddress = camera;
         settings.controlPort = controlPort;
         settings.sourcePort = m_setup.sourcePort;
@@ -116,6 +116,9 @@ LxResult GevStreamImpl::Open(LxGevPort* port, LxGenParameterArray* parameters,
         settings.bufferCount = options.bufferCount;
         settings.bufferSize = bufferSize;
         settings.framesInFlight = std::max<size_t>(1, options.bufferCount / 2);
+        result = OpenReceivePath(options, camera);
+    }
+    if (result.IsOK()) {
         if (!m_receiver.Start(settings, error))
             result = Refused(LxResultCode::GENERIC_ERROR, error);
     }
@@ -134,6 +137,27 @@ LxResult GevStreamImpl::Open(LxGevPort* port, LxGenParameterArray* parameters,
             (options.packetResend && m_setup.canResend ? ", missing packets asked for again"
                                                        : ", no resends"));
     return LxResult();
+}
+
+LxResult GevStreamImpl::OpenReceivePath(const LxGevStreamOptions& options, uint32_t camera) {
+    using Path = LxGevStreamOptions::ReceivePath;
+    std::string why = "as asked";
+    if (options.receivePath != Path::Socket) {
+        if (m_receiver.OpenRing(camera, m_setup.sourcePort, options.socketBufferBytes, why))
+            why = "the process may open a packet socket";
+        else if (options.receivePath == Path::Ring)
+            return Refused(LxGevResultCode::NETWORK_ERROR,
+                           "Cannot receive the stream of " + m_camera + " through a packet ring: " + why);
+    }
+    Log(QoUtilsLib::LOG_DEBUG, __LINE__, "LxGevStreamLib::GevStreamImpl::OpenReceivePath",
+        "The stream of " + m_camera + " is taken from " +
+            (m_receiver.UsesRing() ? "a packet socket's ring: " : "its UDP socket: ") + why);
+    return LxResult();
+}
+
+LxGevStreamOptions::ReceivePath GevStreamImpl::ReceivePath() const {
+    using Path = LxGevStreamOptions::ReceivePath;
+    return !IsOpen() ? Path::Auto : m_receiver.UsesRing() ? Path::Ring : Path::Socket;
 }
 
 LxResult GevStreamImpl::Start() {

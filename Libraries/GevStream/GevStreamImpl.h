@@ -35,8 +35,10 @@ public:
     uint32_t PacketSize() const { return m_setup.packetSize; }
     uint16_t LocalPort() const { return m_localPort; }
     uint64_t TimestampFrequency() const { return m_setup.timestampFrequency; }
+    LxGevStreamOptions::ReceivePath ReceivePath() const;
 
 private:
+    LxResult OpenReceivePath(const LxGevStreamOptions& options, uint32_t camera);
     LxResult BufferSize(const LxGevStreamOptions& options, uint64_t& size) const;
     void EndCallback();
     void Log(int level, int line, const char* function, const std::string& message) const;

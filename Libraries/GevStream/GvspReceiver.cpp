@@ -36,6 +36,18 @@ bool GvspReceiver::Open(uint32_t localAddress, int receiveBufferBytes, std::stri
         error = m_socket.Error();
         return false;
     }
+    m_localAddress = localAddress;
+    return true;
+}
+
+bool GvspReceiver::OpenRing(uint32_t cameraAddress, uint16_t sourcePort, int ringBytes, std::string& error) {
+    if (!m_ring.Open(m_localAddress, m_socket.LocalPort(), cameraAddress, sourcePort, ringBytes, error))
+        return false;
+    if (!m_socket.DiscardAll()) {
+        error = m_socket.Error();
+        m_ring.Close();
+        return false;
+    }
     return true;
 }
 
@@ -119,6 +131,7 @@ void GvspReceiver::Stop() {
 void GvspReceiver::Close() {
     Stop();
     m_queue.Close();
+    m_ring.Close();
     m_socket.Close();
 }
 
@@ -173,7 +186,8 @@ void GvspReceiver::Run() {
             const int timeout = m_inFlight.load(std::memory_order_relaxed)
                                     ? static_cast<int>(std::max<uint32_t>(1, m_settings.resendTimeoutMs / 2))
                                     : kIdleWaitMs;
-            wait = m_socket.WaitReadable(timeout, m_wake.Descriptor());
+            wait = m_ring.IsOpen() ? m_ring.WaitReadable(timeout, m_wake.Descriptor())
+                                   : m_socket.WaitReadable(timeout, m_wake.Descriptor());
             if (wait == StreamSocket::Wait::Woken)
                 m_wake.Clear();
         }
@@ -184,10 +198,16 @@ void GvspReceiver::Run() {
             DeliverAll(now);
             ForgetSequence(now);
         }
-        more = wait == StreamSocket::Wait::Readable &&
-               TakeBatch([this](mmsghdr* messages,
-                                unsigned count) { return m_socket.ReceiveBatch(messages, count); },
-                         Clock::now());
+        if (wait != StreamSocket::Wait::Readable)
+            more = false;
+        else if (m_ring.IsOpen())
+            more = TakeBatch(
+                [this](mmsghdr* messages, unsigned count) { return m_ring.ReceiveBatch(messages, count); },
+                Clock::now());
+        else
+            more = TakeBatch(
+                [this](mmsghdr* messages, unsigned count) { return m_socket.ReceiveBatch(messages, count); },
+                Clock::now());
         Tick(Clock::now());
     }
 }
@@ -306,6 +326,8 @@ void GvspReceiver::Classify(unsigned index, size_t length) {
         // every other source out from then on.
         m_sourcePort = port;
         m_restricted = m_socket.RestrictTo(address, port);
+        if (m_ring.IsOpen())
+            m_ring.RestrictTo(address, port);
     }
     slot.valid = true;
     slot.payloadSize = length - header.size;

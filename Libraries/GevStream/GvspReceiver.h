@@ -17,6 +17,7 @@
 #include "FrameQueue.h"
 #include "Gvsp.h"
 #include "LxFramePool.h"
+#include "PacketRing.h"
 #include "RateMeter.h"
 #include "StreamSocket.h"
 #include "WakeEvent.h"
@@ -73,6 +74,11 @@ public:
     // The socket, bound on the local address; it may be used alone until Start.
     bool Open(uint32_t localAddress, int receiveBufferBytes, std::string& error);
     StreamSocket& Socket() { return m_socket; }
+    // From now on datagrams come through a packet socket's ring of about ringBytes (the socket
+    // keeps its port and sends the resend requests, and discards what comes to it); before
+    // Start. False with the reason when the ring cannot be had: the socket is then as before.
+    bool OpenRing(uint32_t cameraAddress, uint16_t sourcePort, int ringBytes, std::string& error);
+    bool UsesRing() const { return m_ring.IsOpen(); }
     // Prepare, then the thread that receives.
     bool Start(const ReceiverSettings& settings, std::string& error);
     // Sets the receiver up for a stream (buffers, the batch of messages) without a thread, for
@@ -138,6 +144,8 @@ private:
     void Publish(Clock::time_point now);
 
     StreamSocket m_socket;
+    PacketRing m_ring;
+    uint32_t m_localAddress = 0;
     WakeEvent m_wake;
     ReceiverSettings m_settings;
     std::unique_ptr<LxFramePool> m_pool;

@@ -65,3 +65,7 @@ uint16_t LxGevStream::GetLocalPort() const {
 uint64_t LxGevStream::GetTimestampFrequency() const {
     return m_impl->TimestampFrequency();
 }
+
+LxGevStreamOptions::ReceivePath LxGevStream::GetReceivePath() const {
+    return m_impl->ReceivePath();
+}

@@ -1,5 +1,6 @@
 #include "StreamSocket.h"
 
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
@@ -76,6 +77,14 @@ bool StreamSocket::RestrictTo(uint32_t address, uint16_t port) {
     const sockaddr_in remote = SocketAddress(address, port);
     if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0)
         return Fail("Cannot restrict the stream to its source");
+    return true;
+}
+
+bool StreamSocket::DiscardAll() {
+    sock_filter nothing = BPF_STMT(BPF_RET | BPF_K, 0);
+    const sock_fprog filter{1, &nothing};
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) != 0)
+        return Fail("Cannot make the stream's socket discard what comes");
     return true;
 }
 

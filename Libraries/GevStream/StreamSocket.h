@@ -29,6 +29,8 @@ public:
 
     // From now on the system drops datagrams from anywhere but this address and port.
     bool RestrictTo(uint32_t address, uint16_t port);
+    // From now on the system drops every datagram that comes; the socket keeps its port and sends.
+    bool DiscardAll();
     bool SendTo(uint32_t address, uint16_t port, const void* data, size_t size);
 
     // Takes the datagrams waiting, up to count, without waiting: how many (0 when none), -1 on error.

@@ -40,6 +40,12 @@ struct LX_EXPORT LxGevStreamOptions {
     // A frame no packet of which came for this long is given up and handed out incomplete.
     uint32_t frameTimeoutMs = 200;
     LxString localAddress;  // the address to receive on; empty: the one the route to the camera leaves from
+    // Where the packets are taken from. Ring: a packet socket's memory-mapped ring, which hands
+    // them over in blocks without a system call per batch (less CPU per frame on small packets);
+    // it takes CAP_NET_RAW, and Open fails without. Socket: the stream's UDP socket. Auto: the
+    // ring when the process may open one, else the socket.
+    enum class ReceivePath { Auto, Socket, Ring };
+    ReceivePath receivePath = ReceivePath::Auto;
 };
 
 struct LX_EXPORT LxGevStreamStatistics {
@@ -124,6 +130,8 @@ public:
     uint32_t GetPacketSize() const;
     uint16_t GetLocalPort() const;
     uint64_t GetTimestampFrequency() const;
+    // Where the open stream takes its packets from: Socket or Ring (Auto when not open).
+    LxGevStreamOptions::ReceivePath GetReceivePath() const;
 
 private:
     LxGevStreamLib::GevStreamImpl* m_impl;
