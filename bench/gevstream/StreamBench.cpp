@@ -4,6 +4,7 @@
 //
 //   gevstream_bench [--streams N] [--seconds S] [--gbps R] [--packet-size P] [--size WxH]
 //   gevstream_bench --camera 127.0.0.1 [--seconds S] [--packet-size P] [--frame-rate F]
+// Either with [--receive-path auto|socket|ring] (auto by default).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ struct Arguments {
     uint32_t width = 512, height = 512;
     std::string camera;  // an address instead of scripted cameras
     double frameRate = 0;
+    LxGevStreamOptions::ReceivePath path = LxGevStreamOptions::ReceivePath::Auto;
 };
 
 double CpuSeconds() {
@@ -116,6 +118,7 @@ int Run(const Arguments& arguments) {
     LxGevStreamOptions options;
     options.packetSize = arguments.packetSize;
     options.bufferCount = 16;
+    options.receivePath = arguments.path;
     std::atomic<bool> stop{false};
     for (uint16_t port : ports) {
         receivers.emplace_back(new Receiver);
@@ -165,6 +168,7 @@ int Run(const Arguments& arguments) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
     const LxGevStreamStatistics after = totals();
+    const bool ring = receivers.front()->stream.GetReceivePath() == LxGevStreamOptions::ReceivePath::Ring;
     stop = true;
     for (auto& receiver : receivers) {
         receiver->consumer.join();
@@ -180,9 +184,9 @@ int Run(const Arguments& arguments) {
     const double frames = static_cast<double>(after.framesComplete + after.framesIncomplete -
                                               before.framesComplete - before.framesIncomplete);
     std::printf(
-        "streams=%d packet_size=%u fps=%.1f mib_s=%.1f cpu_ms_per_frame=%.4f cpu_percent=%.1f "
+        "streams=%d path=%s packet_size=%u fps=%.1f mib_s=%.1f cpu_ms_per_frame=%.4f cpu_percent=%.1f "
         "complete=%llu incomplete=%llu lost=%llu dropped=%llu\n",
-        arguments.streams, packetSize, frames / elapsed,
+        arguments.streams, ring ? "ring" : "socket", packetSize, frames / elapsed,
         static_cast<double>(after.bytes - before.bytes) / elapsed / 1048576.0,
         frames > 0 ? 1000.0 * cpu / frames : 0.0, 100.0 * cpu / elapsed,
         static_cast<unsigned long long>(after.framesComplete - before.framesComplete),
@@ -212,6 +216,10 @@ int main(int argc, char** argv) {
             arguments.camera = value;
         else if (name == "--frame-rate")
             arguments.frameRate = std::atof(value.c_str());
+        else if (name == "--receive-path" && (value == "auto" || value == "socket" || value == "ring"))
+            arguments.path = value == "ring"     ? LxGevStreamOptions::ReceivePath::Ring
+                             : value == "socket" ? LxGevStreamOptions::ReceivePath::Socket
+                                                 : LxGevStreamOptions::ReceivePath::Auto;
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             return 2;

@@ -2,8 +2,9 @@
 # The GigE Vision stream receiver on loopback: frames per second and CPU time per frame of one
 # receiving process, from 1, 2, 4 and 8 scripted senders at full rate and at 1 Gbit/s each, then
 # on Aravis's fake camera at its highest frame rate side by side with Aravis's own receiver
-# (arv-camera-test-0.8), in one run. The fake camera is started on 127.0.0.1 and stopped by its
-# process id.
+# (arv-camera-test-0.8), in one run. Ours takes the packet socket's ring where the process may
+# (CAP_NET_RAW), and its UDP socket once more beside it. The fake camera is started on 127.0.0.1
+# and stopped by its process id.
 # Needs: aravis-tools (for the last part). Environment: LX_BUILD_DIR (default build-bench/),
 # LX_JOBS, LX_BENCH_SECONDS (default 3).
 set -euo pipefail
@@ -69,6 +70,8 @@ for packet_size in 1400 8192; do
     echo "== Aravis's fake camera at 1000 frames/s asked (512x512 Mono8, packets of $packet_size bytes)"
     printf "ours:   "
     "$bench" --camera 127.0.0.1 --frame-rate 1000 --seconds "$seconds" --packet-size "$packet_size"
+    printf "ours:   "
+    "$bench" --camera 127.0.0.1 --frame-rate 1000 --seconds "$seconds" --packet-size "$packet_size" --receive-path socket
     printf "aravis: "
     aravis "$packet_size"
 done

@@ -378,6 +378,8 @@ private:
         while (!m_stop) {
             if (m_toSend == 0 && m_requests.empty()) {
                 m_wake.wait_for(lock, std::chrono::milliseconds(5));
+                // An acquisition paces its frames from its start, not from the last one's.
+                next = std::chrono::steady_clock::now();
                 continue;
             }
             const Script script = m_script;

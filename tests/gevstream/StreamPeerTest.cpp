@@ -1,14 +1,18 @@
 // The stream against a scripted camera on 127.0.0.1 that loses, reorders, duplicates and holds
-// back packets, and answers resend requests or not.
+// back packets, and answers resend requests or not; through the UDP socket and through the packet
+// socket's ring (where this process may open one).
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "LxGev.h"
 #include "LxGevStream.h"
@@ -20,14 +24,41 @@ namespace {
 using GevTest::GvcpPeer;
 using GevTest::ScriptedCamera;
 using Fate = ScriptedCamera::Fate;
+using Path = LxGevStreamOptions::ReceivePath;
 
-LxGevStreamOptions FastOptions() {
+LxGevStreamOptions FastOptions(Path path = Path::Auto) {
     LxGevStreamOptions options;
     options.resendTimeoutMs = 5;
     options.frameTimeoutMs = 150;
     options.packetSize = 576;
+    options.receivePath = path;
     return options;
 }
+
+bool RingAvailable() {
+    static const bool available = [] {
+        const int probe = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (probe >= 0)
+            ::close(probe);
+        return probe >= 0;
+    }();
+    return available;
+}
+
+const char* PathName(Path path) {
+    return path == Path::Ring ? "ring" : path == Path::Socket ? "socket" : "auto";
+}
+
+// Skips the ring where this process may not open a packet socket.
+#define LX_SKIP_WITHOUT_RING(path)                \
+    if ((path) == Path::Ring && !RingAvailable()) \
+    GTEST_SKIP() << "no CAP_NET_RAW: the packet socket's ring cannot be had"
+
+class StreamOnPath : public ::testing::TestWithParam<Path> {
+protected:
+    void SetUp() override { LX_SKIP_WITHOUT_RING(GetParam()); }
+    LxGevStreamOptions Options() const { return FastOptions(GetParam()); }
+};
 
 // A camera, the device open on it and a stream open on that.
 struct Rig {
@@ -77,7 +108,10 @@ struct FaultCase {
     bool answerUnavailable = false;
 };
 
-class StreamFaults : public ::testing::TestWithParam<FaultCase> {};
+class StreamFaults : public ::testing::TestWithParam<std::tuple<FaultCase, Path>> {
+protected:
+    void SetUp() override { LX_SKIP_WITHOUT_RING(std::get<1>(GetParam())); }
+};
 
 bool Listed(const std::vector<Loss>& losses, uint64_t block, uint32_t packet) {
     for (const Loss& loss : losses)
@@ -87,15 +121,16 @@ bool Listed(const std::vector<Loss>& losses, uint64_t block, uint32_t packet) {
 }
 
 TEST_P(StreamFaults, EveryFrameThatCanBeCompletedIsAndTheOthersSayWhatIsMissing) {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = std::get<0>(GetParam());
     ScriptedCamera::Setup setup;
     setup.canResend = c.canResend;
     setup.extendedIds = c.extendedIds;
     setup.answerUnavailable = c.answerUnavailable;
-    LxGevStreamOptions options = FastOptions();
+    LxGevStreamOptions options = FastOptions(std::get<1>(GetParam()));
     options.resendBudget = c.budget;
     Rig rig(setup, options);
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
+    EXPECT_EQ(rig.stream.GetReceivePath(), options.receivePath);
     rig.camera.SetScript([c](uint64_t block, uint32_t packet, int sending) {
         if (Listed(c.lostAlways, block, packet) || (sending == 0 && Listed(c.lostOnce, block, packet)))
             return Fate::Drop;
@@ -149,71 +184,81 @@ TEST_P(StreamFaults, EveryFrameThatCanBeCompletedIsAndTheOthersSayWhatIsMissing)
 // ids), the trailer 7.
 INSTANTIATE_TEST_SUITE_P(
     Scripted, StreamFaults,
-    ::testing::Values(
-        FaultCase{"clean", true, false, 0.25, {}, {}, {}, {}, {}},
-        FaultCase{"losses answered",
-                  true,
-                  false,
-                  1.0,
-                  {{2, {3}}, {3, {0}}, {4, {1, 2}}, {5, {7}}, {6, {6}}},
-                  {},
-                  {},
-                  {},
-                  {}},
-        FaultCase{
-            "losses answered with extended ids", true, true, 1.0, {{2, {3}}, {4, {1, 2, 7}}}, {}, {}, {}, {}},
-        FaultCase{"reordered", true, false, 1.0, {}, {}, {}, {{2, {2}}, {3, {0, 5}}}, {}},
-        FaultCase{"duplicated", true, false, 1.0, {}, {}, {{1, {1, 7}}, {4, {0, 3}}}, {}, {}},
-        FaultCase{"a packet never comes", true, false, 1.0, {}, {{3, {4}}}, {}, {}, {{3, {"4-4"}}}},
-        FaultCase{"the last data packet and the trailer never come",
-                  true,
-                  false,
-                  1.0,
-                  {},
-                  {{2, {6, 7}}},
-                  {},
-                  {},
-                  {{2, {"6-7"}}}},
-        FaultCase{"the camera cannot send again",
-                  false,
-                  false,
-                  1.0,
-                  {{2, {2, 3}}, {5, {0}}},
-                  {},
-                  {},
-                  {},
-                  {{2, {"2-3"}}, {5, {"0-0"}}}},
-        FaultCase{"the budget asks for one packet",
-                  true,
-                  false,
-                  0.1,
-                  {{2, {2, 4, 6}}},
-                  {},
-                  {},
-                  {},
-                  {{2, {"4-4", "6-6"}}}},
-        FaultCase{"the camera says it has them no more",
-                  true,
-                  false,
-                  1.0,
-                  {},
-                  {{4, {1, 2, 3}}},
-                  {},
-                  {},
-                  {{4, {"1-3"}}},
-                  true}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-        std::string name = info.param.name;
+    ::testing::Combine(
+        ::testing::Values(
+            FaultCase{"clean", true, false, 0.25, {}, {}, {}, {}, {}},
+            FaultCase{"losses answered",
+                      true,
+                      false,
+                      1.0,
+                      {{2, {3}}, {3, {0}}, {4, {1, 2}}, {5, {7}}, {6, {6}}},
+                      {},
+                      {},
+                      {},
+                      {}},
+            FaultCase{"losses answered with extended ids",
+                      true,
+                      true,
+                      1.0,
+                      {{2, {3}}, {4, {1, 2, 7}}},
+                      {},
+                      {},
+                      {},
+                      {}},
+            FaultCase{"reordered", true, false, 1.0, {}, {}, {}, {{2, {2}}, {3, {0, 5}}}, {}},
+            FaultCase{"duplicated", true, false, 1.0, {}, {}, {{1, {1, 7}}, {4, {0, 3}}}, {}, {}},
+            FaultCase{"a packet never comes", true, false, 1.0, {}, {{3, {4}}}, {}, {}, {{3, {"4-4"}}}},
+            FaultCase{"the last data packet and the trailer never come",
+                      true,
+                      false,
+                      1.0,
+                      {},
+                      {{2, {6, 7}}},
+                      {},
+                      {},
+                      {{2, {"6-7"}}}},
+            FaultCase{"the camera cannot send again",
+                      false,
+                      false,
+                      1.0,
+                      {{2, {2, 3}}, {5, {0}}},
+                      {},
+                      {},
+                      {},
+                      {{2, {"2-3"}}, {5, {"0-0"}}}},
+            FaultCase{"the budget asks for one packet",
+                      true,
+                      false,
+                      0.1,
+                      {{2, {2, 4, 6}}},
+                      {},
+                      {},
+                      {},
+                      {{2, {"4-4", "6-6"}}}},
+            FaultCase{"the camera says it has them no more",
+                      true,
+                      false,
+                      1.0,
+                      {},
+                      {{4, {1, 2, 3}}},
+                      {},
+                      {},
+                      {{4, {"1-3"}}},
+                      true}),
+        ::testing::Values(Path::Socket, Path::Ring)),
+    [](const ::testing::TestParamInfo<std::tuple<FaultCase, Path>>& info) {
+        std::string name =
+            std::string(std::get<0>(info.param).name) + "_" + PathName(std::get<1>(info.param));
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
         return name;
     });
 
-TEST(Stream, AFrameThatStopsComingIsGivenUpAfterItsTimeOut) {
+TEST_P(StreamOnPath, AFrameThatStopsComingIsGivenUpAfterItsTimeOut) {
     ScriptedCamera::Setup setup;
     setup.frames = 3;
-    Rig rig(setup);
+    Rig rig(setup, Options());
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
     // The last frame breaks off after its third data packet, for good.
     rig.camera.SetScript([](uint64_t block, uint32_t packet, int) {
@@ -242,7 +287,7 @@ long ResidentKiB() {
     return 0;
 }
 
-TEST(Stream, FloodsOfStrayPacketsChangeNothing) {
+TEST_P(StreamOnPath, FloodsOfStrayPacketsChangeNothing) {
     // Another sender on this host; closed after the camera, whose thread sends with it.
     struct Socket {
         int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -251,7 +296,7 @@ TEST(Stream, FloodsOfStrayPacketsChangeNothing) {
     const int stranger = strangerSocket.fd;
     ScriptedCamera::Setup setup;
     setup.frames = 20;
-    Rig rig(setup);
+    Rig rig(setup, Options());
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
     uint64_t stray = 0;
     rig.camera.Interleave([&](int socket, const sockaddr_in& to, uint64_t block) {
@@ -298,11 +343,11 @@ TEST(Stream, FloodsOfStrayPacketsChangeNothing) {
     EXPECT_LT(ResidentKiB() - before, 4 * 1024);
 }
 
-TEST(Stream, TheSourceIsLearnedFromTheFirstPacketWhenTheCameraDoesNotTellIt) {
+TEST_P(StreamOnPath, TheSourceIsLearnedFromTheFirstPacketWhenTheCameraDoesNotTellIt) {
     ScriptedCamera::Setup setup;
     setup.tellsSourcePort = false;
     setup.frames = 3;
-    Rig rig(setup);
+    Rig rig(setup, Options());
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
     ASSERT_TRUE(rig.stream.Start().IsOK());
     const auto frames = rig.Collect(3);
@@ -364,11 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
         return "case" + std::to_string(info.index);
     });
 
-TEST(Stream, AcquisitionAndTheChannelAreClosedOnEveryWayOut) {
+TEST_P(StreamOnPath, AcquisitionAndTheChannelAreClosedOnEveryWayOut) {
     ScriptedCamera::Setup setup;
     setup.frames = 1000;
     {
-        Rig rig(setup);
+        Rig rig(setup, Options());
         ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
         GvcpPeer& peer = rig.camera.peer;
         EXPECT_EQ(peer.Register(ScriptedCamera::kScda), 0x7F000001u);
@@ -395,7 +440,7 @@ TEST(Stream, AcquisitionAndTheChannelAreClosedOnEveryWayOut) {
     ASSERT_TRUE(device.Open("127.0.0.1", LxGevAccess::Control, camera.PortOptions()).IsOK());
     {
         LxGevStream stream;
-        ASSERT_TRUE(stream.Open(device, FastOptions()).IsOK());
+        ASSERT_TRUE(stream.Open(device, Options()).IsOK());
         ASSERT_TRUE(stream.Start().IsOK());
     }
     EXPECT_EQ(camera.peer.Register(ScriptedCamera::kAcquisition), 0u);
@@ -444,10 +489,10 @@ void OnSignal(int) {
     g_interrupted->Interrupt();
 }
 
-TEST(Stream, ASignalHandlerEndsTheWaitAtOnce) {
+TEST_P(StreamOnPath, ASignalHandlerEndsTheWaitAtOnce) {
     ScriptedCamera::Setup setup;
     setup.frames = 0;  // a camera that sends nothing
-    Rig rig(setup);
+    Rig rig(setup, Options());
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
     ASSERT_TRUE(rig.stream.Start().IsOK());
     g_interrupted = &rig.stream;
@@ -473,10 +518,10 @@ TEST(Stream, ASignalHandlerEndsTheWaitAtOnce) {
     EXPECT_EQ(rig.camera.peer.Register(ScriptedCamera::kAcquisition), 0u);
 }
 
-TEST(Stream, FramesToACallback) {
+TEST_P(StreamOnPath, FramesToACallback) {
     ScriptedCamera::Setup setup;
     setup.frames = 5;
-    Rig rig(setup);
+    Rig rig(setup, Options());
     ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
     std::mutex mutex;
     std::vector<std::shared_ptr<LxFrame>> frames;
@@ -504,5 +549,136 @@ TEST(Stream, FramesToACallback) {
         EXPECT_EQ(frames[i]->frameId, i + 1);
     }
 }
+
+// A UDP socket of the test's own on 127.0.0.x, on a port of the system's choice unless given.
+struct Sender {
+    explicit Sender(uint32_t address, uint16_t port = 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(address);
+        local.sin_port = htons(port);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+        socklen_t length = sizeof local;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+        this->port = ntohs(local.sin_port);
+    }
+    ~Sender() { ::close(fd); }
+    size_t Waiting() const {
+        size_t count = 0;
+        uint8_t byte = 0;
+        while (::recv(fd, &byte, 1, MSG_DONTWAIT) >= 0)
+            ++count;
+        return count;
+    }
+
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    bool bound = false;
+    uint16_t port = 0;
+};
+
+// Copies of the frame's own data packets with other bytes, from another address (at the camera's
+// port number), from another port of the camera's address, and from the camera to another port:
+// none of them gets to the receiver, which counts nothing as ignored.
+TEST_P(StreamOnPath, OnlyTheCamerasDatagramsToTheStreamsPortAreTaken) {
+    ScriptedCamera::Setup setup;
+    Rig rig(setup, Options());
+    ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
+    Sender otherAddress(0x7F000002, rig.camera.StreamPort()), otherPort(0x7F000001), bystander(0x7F000001);
+    ASSERT_TRUE(otherAddress.bound && otherPort.bound && bystander.bound);
+    sockaddr_in elsewhere{};
+    elsewhere.sin_family = AF_INET;
+    elsewhere.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    elsewhere.sin_port = htons(bystander.port);
+    rig.camera.Interleave([&](int camera, const sockaddr_in& to, uint64_t block) {
+        std::vector<uint8_t> packet(8 + 540, 0xEE);
+        GevTest::Put16(packet, 0, 0);
+        GevTest::Put16(packet, 2, static_cast<uint16_t>(block));
+        for (uint32_t id = 1; id <= 6; ++id) {
+            GevTest::Put32(packet, 4, id);
+            packet[4] = 3;
+            for (int from : {otherAddress.fd, otherPort.fd})
+                ::sendto(from, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                         sizeof to);
+            ::sendto(camera, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&elsewhere),
+                     sizeof elsewhere);
+        }
+    });
+    ASSERT_TRUE(rig.stream.Start().IsOK());
+    const std::vector<std::shared_ptr<LxFrame>> frames = rig.Collect(setup.frames);
+    ASSERT_EQ(frames.size(), setup.frames);
+    for (const std::shared_ptr<LxFrame>& frame : frames) {
+        SCOPED_TRACE("block " + std::to_string(frame->frameId));
+        EXPECT_TRUE(frame->IsComplete()) << ::testing::PrintToString(Runs(*frame));
+        const std::vector<uint8_t> expected = ScriptedCamera::Expected(frame->frameId, frame->Size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame->Data()));
+    }
+    const LxGevStreamStatistics statistics = rig.stream.GetStatistics();
+    EXPECT_EQ(statistics.packetsIgnored, 0u);
+    EXPECT_EQ(statistics.packetsDuplicate, 0u);
+    EXPECT_GT(bystander.Waiting(), 0u) << "the datagrams to another port were sent";
+}
+
+// This thread's CAP_NET_RAW taken away, and so that of the threads it starts.
+bool DropNetRaw() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t bit = 1u << (CAP_NET_RAW % 32);
+    data[CAP_NET_RAW / 32].effective &= ~bit;
+    data[CAP_NET_RAW / 32].permitted &= ~bit;
+    data[CAP_NET_RAW / 32].inheritable &= ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Without CAP_NET_RAW (in a child process), Auto takes the UDP socket and Ring refuses to open.
+void StreamWithoutNetRaw() {
+    if (!DropNetRaw() || ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0) >= 0) {
+        std::fprintf(stderr, "cannot drop CAP_NET_RAW\n");
+        std::_Exit(2);
+    }
+    ScriptedCamera::Setup setup;
+    setup.frames = 2;
+    Rig ring(setup, FastOptions(Path::Ring));
+    const std::string refusal = ring.opened.GetDescription().str();
+    if (ring.opened.IsOK() || refusal.find("CAP_NET_RAW") == std::string::npos) {
+        std::fprintf(stderr, "Ring opened or said: %s\n", refusal.c_str());
+        std::_Exit(3);
+    }
+    Rig automatic(setup, FastOptions(Path::Auto));
+    if (!automatic.opened.IsOK() || automatic.stream.GetReceivePath() != Path::Socket) {
+        std::fprintf(stderr, "Auto: %s\n", automatic.opened.GetDescription().GetAscii());
+        std::_Exit(4);
+    }
+    const bool started = automatic.stream.Start().IsOK();
+    const std::vector<std::shared_ptr<LxFrame>> frames = automatic.Collect(2);
+    if (!started || frames.size() != 2 || !frames[0]->IsComplete() || !frames[1]->IsComplete()) {
+        std::fprintf(stderr, "Auto took %zu frames\n", frames.size());
+        std::_Exit(5);
+    }
+    std::fprintf(stderr, "fell back\n");
+    std::_Exit(0);
+}
+
+TEST(StreamPath, AutoTakesTheSocketWhereTheRingCannotBeHad) {
+    if (!RingAvailable())
+        GTEST_SKIP() << "no CAP_NET_RAW to take away";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(StreamWithoutNetRaw(), ::testing::ExitedWithCode(0), "fell back");
+}
+
+TEST(StreamPath, TheRingWhereItCanBeHad) {
+    if (!RingAvailable())
+        GTEST_SKIP() << "no CAP_NET_RAW: the packet socket's ring cannot be had";
+    ScriptedCamera::Setup setup;
+    Rig rig(setup, FastOptions(Path::Auto));
+    ASSERT_TRUE(rig.opened.IsOK()) << rig.opened.GetDescription().GetAscii();
+    EXPECT_EQ(rig.stream.GetReceivePath(), Path::Ring);
+    EXPECT_TRUE(rig.stream.Close().IsOK());
+    EXPECT_EQ(rig.stream.GetReceivePath(), Path::Auto);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripted, StreamOnPath, ::testing::Values(Path::Socket, Path::Ring),
+                         [](const ::testing::TestParamInfo<Path>& info) { return PathName(info.param); });
 
 }  // namespace
