@@ -3,10 +3,12 @@
 // put together into frames, resent packets asked for and frames given up as time passes. Every
 // frame handed out must describe its buffer truthfully.
 //
-// Input: 8 bytes of settings (flags: extended ids, resend, the source port known; the packet
-// size; 3 bytes of buffer size; buffer count and frames in flight; the time-outs), then records:
-// a control byte (bits 0-5: milliseconds that pass before it; bit 6: from another source than the
-// camera; bit 7: the last of its batch), a 16-bit big-endian length and the datagram.
+// Input: 8 bytes of settings (flags: extended ids, resend, the source port known, the records
+// are IPv4 packets as a packet socket's ring hands them over; the packet size; 3 bytes of buffer
+// size; buffer count and frames in flight; the time-outs), then records: a control byte (bits
+// 0-5: milliseconds that pass before it; bit 6: from another source than the camera, unless the
+// packet tells; bit 7: the last of its batch), a 16-bit big-endian length and the datagram (or
+// the packet, whose datagrams to any port but kStreamPort are skipped as the ring skips them).
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -23,10 +25,12 @@ namespace {
 
 constexpr uint32_t kCamera = 0x7F000001;  // never used for sending: the receiver's socket stays closed
 constexpr uint16_t kSourcePort = 20202;
+constexpr uint16_t kStreamPort = 50000;
 
 struct Input {
     const uint8_t* data;
     size_t size;
+    bool ring = false;
     size_t at = 0;
 
     bool More() const { return at + 3 <= size; }
@@ -56,8 +60,13 @@ int Receive(Input& input, mmsghdr* messages, unsigned count, std::chrono::millis
         const uint8_t* datagram = input.data + input.at;
         input.at += length;
         elapsed += std::chrono::milliseconds(control & 0x3F);
-        GevStreamTest::Receive(messages[taken], datagram, length, control & 0x40 ? kCamera + 1 : kCamera,
-                               kSourcePort);
+        if (input.ring) {
+            if (!TakeRingPacket(datagram, length, kStreamPort, messages[taken]))
+                continue;
+        } else {
+            GevStreamTest::Receive(messages[taken], datagram, length, control & 0x40 ? kCamera + 1 : kCamera,
+                                   kSourcePort);
+        }
         ++taken;
         if (control & 0x80)
             break;
@@ -92,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!receiver.Prepare(settings, error))
         return 0;
-    Input input{data + 8, size - 8};
+    Input input{data + 8, size - 8, (data[0] & 8) != 0};
     const auto start = GvspReceiver::Clock::now();
     std::chrono::milliseconds elapsed(0);
     while (input.More()) {

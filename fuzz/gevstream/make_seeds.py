@@ -4,7 +4,8 @@
 Each seed is the receiver's settings and a run of datagrams as a camera sends them: whole frames
 with standard and extended ids, packets lost, out of order, twice and resent, a trailer with fewer
 lines, an interleaved next frame, block ids going round, packets from elsewhere, cut datagrams
-and error statuses.
+and error statuses; some of them as IPv4 packets from a packet socket's ring, with fragments and
+datagrams to other ports among them.
 
     make_seeds.py <output folder>
 """
@@ -16,9 +17,12 @@ LEADER, TRAILER, PAYLOAD = 1, 2, 3
 MONO8 = 0x01080001
 
 
+CAMERA, SOURCE_PORT, STREAM_PORT = 0x7F000001, 20202, 50000
+
+
 def settings(extended=False, resend=True, source_port=True, packet_size=576, buffer_size=4096,
-             buffers=4, frame_timeout=50):
-    flags = extended | resend << 1 | source_port << 2
+             buffers=4, frame_timeout=50, ring=False):
+    flags = extended | resend << 1 | source_port << 2 | ring << 3
     return struct.pack('>BH', flags, packet_size - 64) + struct.pack('>I', buffer_size - 1)[1:] + \
         bytes([(buffers - 2) | 0x10, frame_timeout - 1])
 
@@ -63,6 +67,28 @@ def frame(block, width=64, height=32, extended=False, payload=512, drop=(), orde
     return b''.join(records)
 
 
+def ip_udp(datagram, source=CAMERA, destination_port=STREAM_PORT, fragment=0x4000, options=b''):
+    """A datagram from the camera's stream port in its UDP and IPv4 headers."""
+    ip = 20 + len(options)
+    udp = struct.pack('>HHHH', SOURCE_PORT, destination_port, 8 + len(datagram), 0)
+    return struct.pack('>BBHHHBBHII', 0x40 | ip // 4, 0, ip + len(udp) + len(datagram), 0, fragment, 64, 17, 0,
+                       source, CAMERA) + options + udp + datagram
+
+
+def ring(seed):
+    """The same seed with its datagrams as the packet ring hands them over."""
+    out = bytearray(seed[:8])
+    out[0] |= 8
+    at = 8
+    while at + 3 <= len(seed):
+        control, length = seed[at], struct.unpack('>H', seed[at + 1:at + 3])[0]
+        datagram = seed[at + 3:at + 3 + length]
+        at += 3 + length
+        out += record(ip_udp(datagram, source=CAMERA + 1 if control & 0x40 else CAMERA), control & 0x3F,
+                      last=bool(control & 0x80))
+    return bytes(out)
+
+
 def payload_of(extended, packet_size=576):
     return packet_size - 28 - (20 if extended else 8)
 
@@ -89,6 +115,13 @@ def seeds():
         frame(20, payload=standard, order=[3, 4])
     yield settings(packet_size=9000, buffer_size=65536) + frame(30, width=256, height=256, payload=payload_of(False, 9000))
     yield settings(extended=True) + frame(40, payload=standard)
+    first = settings() + frame(1, payload=standard, drop=(2,), resend=(2,))
+    yield ring(first)
+    yield ring(settings(extended=True) + frame(7, extended=True, payload=payload_of(True)))
+    # A fragment, a datagram to another port and one with IP options among a frame's packets.
+    data = header(50, 1, PAYLOAD) + bytes(standard)
+    yield settings(ring=True) + record(ip_udp(data, fragment=0x2000)) + record(ip_udp(data, destination_port=9)) + \
+        record(ip_udp(data, options=bytes(8))) + ring(settings() + frame(50, payload=standard))[8:]
 
 
 def main():

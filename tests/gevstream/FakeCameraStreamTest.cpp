@@ -89,8 +89,12 @@ TEST_F(FakeCameraStream, CompleteFramesOfThePatternAravisSees) {
     LxGevStreamOptions small;
     small.packetSize = 1400;  // 193 data packets a frame
     const std::vector<std::shared_ptr<LxFrame>> many = Grab(small, 3);
+    // The same through the UDP socket, where the two above took the packet ring (as root).
+    small.receivePath = LxGevStreamOptions::ReceivePath::Socket;
+    const std::vector<std::shared_ptr<LxFrame>> onSocket = Grab(small, 3);
     ASSERT_EQ(large.size(), 3u);
     ASSERT_EQ(many.size(), 3u);
+    ASSERT_EQ(onSocket.size(), 3u);
 
 #ifdef LX_ARAVIS_FRAME
     const std::string file = directory + "/aravis.raw";
@@ -105,7 +109,7 @@ TEST_F(FakeCameraStream, CompleteFramesOfThePatternAravisSees) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> theirs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 #endif
-    for (const auto* frames : {&large, &many})
+    for (const auto* frames : {&large, &many, &onSocket})
         for (const std::shared_ptr<LxFrame>& frame : *frames) {
             EXPECT_TRUE(frame->IsComplete());
             EXPECT_EQ(frame->width, 512u);
