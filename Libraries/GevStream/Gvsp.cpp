@@ -4,15 +4,8 @@ namespace LxGevStreamLib {
 namespace Gvsp {
 
 namespace {
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 uint64_t U64(const uint8_t* p) {
-    return static_cast<uint64_t>(U32(p)) << 32 | U32(p + 4);
+    return static_cast<uint64_t>(GetU32(p)) << 32 | GetU32(p + 4);
 }
 void Put16(uint8_t* p, uint16_t value) {
     p[0] = static_cast<uint8_t>(value >> 8);
@@ -31,19 +24,19 @@ constexpr uint64_t kStandardBlockIds = 65535;  // 1 to 65535; 0 is no block
 bool ParseHeader(const uint8_t* data, size_t size, Header& header) {
     if (size < kHeaderSize)
         return false;
-    header.status = U16(data);
+    header.status = GetU16(data);
     header.extended = (data[4] & kExtendedIdBit) != 0;
     header.format = data[4] & kFormatMask;
     if (header.extended) {
         if (size < kExtendedHeaderSize)
             return false;
         header.blockId = U64(data + 8);
-        header.packetId = U32(data + 16);
-        header.resent = (U16(data + 2) & kFlagPacketResend) != 0;
+        header.packetId = GetU32(data + 16);
+        header.resent = (GetU16(data + 2) & kFlagPacketResend) != 0;
         header.size = kExtendedHeaderSize;
     } else {
-        header.blockId = U16(data + 2);
-        header.packetId = U32(data + 4) & 0x00FFFFFF;
+        header.blockId = GetU16(data + 2);
+        header.packetId = GetU32(data + 4) & 0x00FFFFFF;
         header.resent = false;
         header.size = kHeaderSize;
     }
@@ -55,25 +48,25 @@ bool ParseLeader(const uint8_t* payload, size_t size, ImageLeader& leader) {
     if (size < 4)
         return false;
     leader = ImageLeader();
-    leader.payloadType = U16(payload + 2);
+    leader.payloadType = GetU16(payload + 2);
     if (size >= 12)
         leader.timestamp = U64(payload + 4);
     if ((leader.payloadType & ~PAYLOAD_EXTENDED_CHUNK) == PAYLOAD_IMAGE && size >= kImageLeaderSize) {
-        leader.pixelFormat = U32(payload + 12);
-        leader.width = U32(payload + 16);
-        leader.height = U32(payload + 20);
-        leader.offsetX = U32(payload + 24);
-        leader.offsetY = U32(payload + 28);
-        leader.paddingX = U16(payload + 32);
-        leader.paddingY = U16(payload + 34);
+        leader.pixelFormat = GetU32(payload + 12);
+        leader.width = GetU32(payload + 16);
+        leader.height = GetU32(payload + 20);
+        leader.offsetX = GetU32(payload + 24);
+        leader.offsetY = GetU32(payload + 28);
+        leader.paddingX = GetU16(payload + 32);
+        leader.paddingY = GetU16(payload + 34);
     }
     return true;
 }
 
 uint32_t TrailerSizeY(const uint8_t* payload, size_t size) {
-    if (size < 8 || (U16(payload + 2) & ~PAYLOAD_EXTENDED_CHUNK) != PAYLOAD_IMAGE)
+    if (size < 8 || (GetU16(payload + 2) & ~PAYLOAD_EXTENDED_CHUNK) != PAYLOAD_IMAGE)
         return 0;
-    return U32(payload + 4);
+    return GetU32(payload + 4);
 }
 
 size_t ResendCommand(uint8_t* buffer, uint16_t requestId, uint16_t channel, uint64_t blockId, uint32_t first,

@@ -37,6 +37,15 @@ enum Status : uint16_t {
 // Flags of an extended header.
 constexpr uint16_t kFlagPacketResend = 0x0001;
 
+// Fields as the headers on the wire have them: big-endian.
+inline uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+inline uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
 // One packet's header as received.
 struct Header {
     uint16_t status = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Gvsp.h"
+
 namespace LxGevStreamLib {
 
 namespace {
@@ -12,14 +14,8 @@ constexpr size_t kIpHeader = 20, kUdpHeader = 8;
 constexpr uint8_t kUdp = 17;
 constexpr uint16_t kFragmentBits = 0x3FFF;  // more fragments, and the fragment's offset
 
-uint16_t Get16(const uint8_t* at) {
-    return static_cast<uint16_t>(at[0] << 8 | at[1]);
-}
-
-uint32_t Get32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
-           static_cast<uint32_t>(at[2]) << 8 | at[3];
-}
+using Gvsp::GetU16;
+using Gvsp::GetU32;
 }  // namespace
 
 bool ParseUdpDatagram(const uint8_t* packet, size_t size, UdpDatagram& datagram) {
@@ -27,18 +23,18 @@ bool ParseUdpDatagram(const uint8_t* packet, size_t size, UdpDatagram& datagram)
         return false;
     const size_t ipHeader = static_cast<size_t>(packet[0] & 0x0F) * 4;
     // The total length, not what was captured: a link may pad short packets.
-    const size_t total = Get16(packet + 2);
+    const size_t total = GetU16(packet + 2);
     if (ipHeader < kIpHeader || total > size || total < ipHeader + kUdpHeader || packet[9] != kUdp ||
-        (Get16(packet + 6) & kFragmentBits))
+        (GetU16(packet + 6) & kFragmentBits))
         return false;
     const uint8_t* udp = packet + ipHeader;
-    const size_t udpLength = Get16(udp + 4);
+    const size_t udpLength = GetU16(udp + 4);
     if (udpLength < kUdpHeader || udpLength > total - ipHeader)
         return false;
-    datagram.sourceAddress = Get32(packet + 12);
-    datagram.destinationAddress = Get32(packet + 16);
-    datagram.sourcePort = Get16(udp);
-    datagram.destinationPort = Get16(udp + 2);
+    datagram.sourceAddress = GetU32(packet + 12);
+    datagram.destinationAddress = GetU32(packet + 16);
+    datagram.sourcePort = GetU16(udp);
+    datagram.destinationPort = GetU16(udp + 2);
     datagram.payload = udp + kUdpHeader;
     datagram.size = udpLength - kUdpHeader;
     return true;

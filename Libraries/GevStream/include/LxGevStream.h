@@ -29,7 +29,7 @@ struct LX_EXPORT LxGevStreamOptions {
     int64_t packetDelay = -1;  // GevSCPD in the camera's timestamp ticks; -1 leaves it as it is
     uint32_t bufferCount = 8;  // frames in the pool: being received, queued and held by the application
     uint64_t bufferSize = 0;   // bytes per frame; 0 takes the camera's PayloadSize
-    int socketBufferBytes = 8 << 20;
+    int socketBufferBytes = 8 << 20;  // and the size of the packet ring, when the stream takes one
     // Missing packets are asked for again (PACKETRESEND) when the camera can resend: each up to
     // resendTries times, resendTimeoutMs apart, and in all at most resendBudget times the frame's
     // packets.
