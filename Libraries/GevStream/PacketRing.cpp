@@ -6,7 +6,6 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -243,22 +242,15 @@ int PacketRing::ReceiveBatch(struct mmsghdr* messages, unsigned count) {
 StreamSocket::Wait PacketRing::WaitReadable(int timeoutMilliseconds, int wakeDescriptor) {
     if (BlockReady())
         return StreamSocket::Wait::Readable;
-    pollfd waiting[2] = {{m_fd, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
-    const int ready =
-        ::poll(waiting, wakeDescriptor >= 0 ? 2 : 1, timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds);
-    if (ready == 0 || (ready < 0 && errno == EINTR))
-        return StreamSocket::Wait::TimedOut;
-    if (ready < 0)
-        return StreamSocket::Wait::Failed;
-    if (wakeDescriptor >= 0 && (waiting[1].revents & POLLIN))
-        return StreamSocket::Wait::Woken;
-    if (waiting[0].revents & POLLERR) {
-        // Taken, so that the next wait waits again (the ring dropped packets, the link went down).
-        int pending = 0;
-        socklen_t length = sizeof pending;
-        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &pending, &length);
-    }
-    return BlockReady() ? StreamSocket::Wait::Readable : StreamSocket::Wait::TimedOut;
+    const StreamSocket::Wait wait = StreamSocket::WaitFor(m_fd, timeoutMilliseconds, wakeDescriptor);
+    if (wait != StreamSocket::Wait::Readable || BlockReady())
+        return wait;
+    // An error and no block (packets dropped on a full ring, the link gone): taken, so that the
+    // next wait waits again.
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &pending, &length);
+    return StreamSocket::Wait::TimedOut;
 }
 
 }  // namespace LxGevStreamLib

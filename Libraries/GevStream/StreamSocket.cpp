@@ -116,19 +116,24 @@ int StreamSocket::ReceiveBatch(struct mmsghdr* messages, unsigned count) {
     }
 }
 
-StreamSocket::Wait StreamSocket::WaitReadable(int timeoutMilliseconds, int wakeDescriptor) {
-    pollfd waiting[2] = {{m_fd, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
+StreamSocket::Wait StreamSocket::WaitFor(int descriptor, int timeoutMilliseconds, int wakeDescriptor) {
+    pollfd waiting[2] = {{descriptor, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
     const int ready =
         ::poll(waiting, wakeDescriptor >= 0 ? 2 : 1, timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR))
         return Wait::TimedOut;
-    if (ready < 0) {
-        Fail("Cannot wait for the stream");
+    if (ready < 0)
         return Wait::Failed;
-    }
     if (wakeDescriptor >= 0 && (waiting[1].revents & POLLIN))
         return Wait::Woken;
     return Wait::Readable;
+}
+
+StreamSocket::Wait StreamSocket::WaitReadable(int timeoutMilliseconds, int wakeDescriptor) {
+    const Wait wait = WaitFor(m_fd, timeoutMilliseconds, wakeDescriptor);
+    if (wait == Wait::Failed)
+        Fail("Cannot wait for the stream");
+    return wait;
 }
 
 StreamSocket::Wait StreamSocket::ReceiveOne(void* buffer, size_t capacity, int timeoutMilliseconds,

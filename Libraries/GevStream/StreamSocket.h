@@ -39,6 +39,8 @@ public:
     enum class Wait { Readable, Woken, TimedOut, Failed };
     // Waits until a datagram waits, or wakeDescriptor (when not -1) becomes readable.
     Wait WaitReadable(int timeoutMilliseconds, int wakeDescriptor);
+    // Waits until descriptor, or wakeDescriptor (when not -1), becomes readable (or has an error).
+    static Wait WaitFor(int descriptor, int timeoutMilliseconds, int wakeDescriptor);
     // One datagram, with where it came from, within the time-out.
     Wait ReceiveOne(void* buffer, size_t capacity, int timeoutMilliseconds, uint32_t& address, uint16_t& port,
                     size_t& size);
