@@ -339,8 +339,14 @@ TEST_P(StreamOnPath, FloodsOfStrayPacketsChangeNothing) {
     EXPECT_GE(statistics.packetsIgnored, 20u * 40 * 2 * 9 / 10);  // a few may still wait in the socket
     EXPECT_EQ(statistics.framesLost, 0u);
     EXPECT_EQ(statistics.framesIncomplete, 0u);
-    // 1600 stray blocks did not make 1600 frames: the buffers were allocated before.
-    EXPECT_LT(ResidentKiB() - before, 4 * 1024);
+    // 1600 stray blocks did not make 1600 frames: the buffers were allocated before. The thread
+    // sanitizer gives the ring's pages shadow memory as they are read.
+    long allowanceKiB = 0;
+#if defined(__SANITIZE_THREAD__)
+    if (GetParam() == Path::Ring)
+        allowanceKiB = 4 * (8 << 10);
+#endif
+    EXPECT_LT(ResidentKiB() - before, 4 * 1024 + allowanceKiB);
 }
 
 TEST_P(StreamOnPath, TheSourceIsLearnedFromTheFirstPacketWhenTheCameraDoesNotTellIt) {
