@@ -262,7 +262,7 @@ void Camera::Load(const std::string& path) const {
     const LxResult result = m_device->CallWaiting([&] {
         LxGenICamLib::Persistence persistence(m_device->Get().GetNodeMap());
         persistence.SetErrorList(&problems);
-        LxGenICamLib::FileInputStream stream(path);
+        LxGenICamLib::NumberedFileInputStream stream(path, problems);
         return ToLxResult(persistence.Load(&stream));
     });
     if (!result.IsOK())
