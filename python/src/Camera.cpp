@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ResultConversion.h"
 #include "Text.h"
 
 namespace py = pybind11;
+using LxGenICamLib::ToLxResult;
 
 namespace LxPython {
 
@@ -18,11 +20,6 @@ namespace {
 py::set& ReservedNames() {
     static py::set* names = new py::set();  // lives as long as the interpreter
     return *names;
-}
-
-LxResult ToLxResult(const QoUtilsLib::Result& result) {
-    return LxResult(result.GetCode(), result.GetSecondCode(),
-                    LxString(result.GetMessage() ? result.GetMessage() : ""));
 }
 
 std::string NameOf(py::handle name) {
