@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ResultConversion.h"
 #include "Text.h"
 
 namespace py = pybind11;
+using LxGenICamLib::ToLxResult;
 
 namespace LxPython {
 
@@ -18,11 +20,6 @@ namespace {
 py::set& ReservedNames() {
     static py::set* names = new py::set();  // lives as long as the interpreter
     return *names;
-}
-
-LxResult ToLxResult(const QoUtilsLib::Result& result) {
-    return LxResult(result.GetCode(), result.GetSecondCode(),
-                    LxString(result.GetMessage() ? result.GetMessage() : ""));
 }
 
 std::string NameOf(py::handle name) {
@@ -262,7 +259,7 @@ void Camera::Load(const std::string& path) const {
     const LxResult result = m_device->CallWaiting([&] {
         LxGenICamLib::Persistence persistence(m_device->Get().GetNodeMap());
         persistence.SetErrorList(&problems);
-        LxGenICamLib::FileInputStream stream(path);
+        LxGenICamLib::NumberedFileInputStream stream(path, problems);
         return ToLxResult(persistence.Load(&stream));
     });
     if (!result.IsOK())

@@ -247,6 +247,14 @@ def test_change_callbacks_run_in_the_changing_thread(described):
     assert calls == []
 
 
+def test_a_value_the_software_camera_computes_tells_its_changes(software):
+    sizes = []
+    software.on_change("PayloadSize", lambda feature: sizes.append(feature.value))
+    software.Width = 320
+    software.PixelFormat = "Mono16"
+    assert sizes[-1] == 320 * 480 * 2 and 320 * 480 in sizes
+
+
 def test_a_callback_that_raises_is_reported_and_the_others_run(described, monkeypatch):
     unraisable = []
     monkeypatch.setattr(sys, "unraisablehook", lambda info: unraisable.append((info.exc_type, info.object)))

@@ -68,7 +68,10 @@ def test_a_load_that_leaves_settings_as_they_were_fails(software, tmp_path):
     with pytest.raises(lxgenicam.SettingsError) as raised:
         software.load(tmp_path / "bad.txt")
     problems = raised.value.problems
-    assert len(problems) == 2 and any("Width" in p for p in problems) and any("NoSuchFeature" in p for p in problems)
+    assert len(problems) == 2
+    # Each names its line of the file, as the tool's load does.
+    assert problems[0].startswith("line 1: ") and "Width" in problems[0]
+    assert problems[1].startswith("line 3: ") and "NoSuchFeature" in problems[1]
     assert "2 settings of" in str(raised.value) and isinstance(raised.value, lxgenicam.GenericError)
     assert software.PixelFormat == "Mono8"
 

@@ -91,6 +91,33 @@ TEST(DeviceGevTest, OpensTheCameraAndReleasesItsControl) {
 }
 
 // Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.
+// The description is kept as Open retrieved it: showing it asks the camera nothing more, so it
+// comes whole even from a camera that is gone since.
+TEST(DeviceGevTest, TheDescriptionComesAsOpenRetrievedIt) {
+    GevTest::FakeCamera camera;
+    std::string why;
+    bool skip = false;
+    if (!camera.Start(why, skip)) {
+        if (skip)
+            GTEST_SKIP() << why;
+        FAIL() << why;
+    }
+    LxDevice device;
+    ASSERT_TRUE(device.Open(LxDeviceSource::GigEVision("127.0.0.1")).IsOK());
+    std::vector<uint8_t> first;
+    ASSERT_TRUE(device.GetDescription(first).IsOK());
+    ASSERT_GT(first.size(), 100u);
+    camera.Kill();
+    std::vector<uint8_t> again;
+    const LxResult described = device.GetDescription(again);
+    ASSERT_TRUE(described.IsOK()) << described.GetDescription().str();
+    EXPECT_EQ(again, first);
+    device.Close();
+    EXPECT_EQ(device.GetGevDevice(), nullptr);
+    LxGevDevice closed;
+    EXPECT_EQ(closed.GetDescription(again).GetCode(), LxResultCode::STATE_ERROR);
+}
+
 TEST(DeviceGevTest, NoCameraAtTheAddress) {
     GevTest::FakeCamera emptyPlace;
     std::string why;

@@ -248,6 +248,18 @@ def test_a_feature_that_cannot_be_written_says_why_and_follows_other_clients(bro
     wait_for(browser, lambda _: reason.text == "", "the lock goes")
 
 
+def test_a_hexadecimal_integer_shows_and_takes_hexadecimal(browser, test_camera):
+    mask = control(browser, "RegionMask")
+    assert mask.get_attribute("value") == "0x0"
+    test_camera.request("PUT", "api/features/RegionMask", 0xBEEF)  # another client writes it
+    wait_for(browser, lambda _: mask.get_attribute("value") == "0xBEEF", "shown in hexadecimal")
+    type_value(browser, "RegionMask", "ff")  # the field is hexadecimal: no prefix needed
+    wait_for(browser, lambda _: test_camera.value("RegionMask") == 0xFF, "the device takes ff")
+    type_value(browser, "RegionMask", "0x10000")
+    wait_for(browser, lambda _: error_text(browser, "RegionMask") != "", "the refusal shows")
+    assert test_camera.value("RegionMask") == 0xFF
+
+
 def test_the_visibility_switch_and_the_search_filter(browser, test_camera):
     visibility = Select(browser.find_element(By.ID, "visibility"))
     assert visibility.first_selected_option.text == "Beginner"

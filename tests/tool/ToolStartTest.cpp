@@ -1,6 +1,6 @@
-// What the tool loads when: libcurl and libzip only when a road needs them, and the HTTP server
-// (with Debian's libcpp-httplib.so.0.11, its TLS and compression) only for serve, with a clear
-// error when they cannot be loaded then. Their place is taken by files that are no libraries: a
+// What the tool loads when: libcurl, libzip and libpng only when a road needs them, and the HTTP
+// server (with Debian's libcpp-httplib.so.0.11, its TLS and compression) only for serve, with a
+// clear error when they cannot be loaded then. Their place is taken by files that are no libraries: a
 // tool that loaded them at start would not start at all.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 class ToolStartTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"libcurl.so.4", "libzip.so.4", "libcpp-httplib.so.0.11"})
+        for (const char* name : {"libcurl.so.4", "libzip.so.4", "libpng16.so.16", "libcpp-httplib.so.0.11"})
             std::ofstream(m_broken.Path(name)) << "no library\n";
         ::setenv("LD_LIBRARY_PATH", m_broken.Folder().c_str(), 1);
         ::setenv("LXGENICAM_LOG_LEVEL", "error", 1);
@@ -31,7 +31,7 @@ protected:
     LxTest::TempFolder m_broken;
 };
 
-TEST_F(ToolStartTest, StartsWithoutLibcurlLibzipAndTheHttpServer) {
+TEST_F(ToolStartTest, StartsWithoutTheLibrariesOfSingleRoads) {
     const LxTest::ToolRun run = LxTest::RunTool({"version"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const LxTest::ToolRun plain =
@@ -60,6 +60,20 @@ TEST_F(ToolStartTest, SaysWhatARoadNeeds) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
     }
+}
+
+// Frames of the GenTL producer's software camera: a PNG file needs libpng, a PGM file nothing.
+TEST_F(ToolStartTest, PngFilesNeedLibpng) {
+    const LxTest::ToolRun png =
+        LxTest::RunTool({"--gentl", "lxgenicam-soft", "grab", "-o", m_broken.Path("frame.png")});
+    EXPECT_EQ(png.exitCode, 1);
+    EXPECT_NE(png.err.find("PNG files need libpng (libpng16.so.16, Debian package libpng16-16): cannot load "
+                           "libpng16.so.16"),
+              std::string::npos)
+        << png.err;
+    const LxTest::ToolRun pgm =
+        LxTest::RunTool({"--gentl", "lxgenicam-soft", "grab", "-o", m_broken.Path("frame.pgm")});
+    EXPECT_EQ(pgm.exitCode, 0) << pgm.err;
 }
 
 TEST_F(ToolStartTest, ServeSaysWhyItsModuleDoesNotLoad) {

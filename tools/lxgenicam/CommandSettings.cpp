@@ -6,7 +6,6 @@
 
 #include "Commands.h"
 #include "DeviceSession.h"
-#include "SettingsFile.h"
 
 namespace LxTool {
 namespace {
@@ -66,7 +65,7 @@ int RunLoad(Session& session, const std::vector<std::string>& args) {
     // A restore that leaves features as they were has not done its job.
     return RunPersistence(session, "not restored", true, "cannot load " + args[0],
                           [&](LxGenICamLib::Persistence& persistence, std::list<std::string>& problems) {
-                              NumberedSettingsFile stream(args[0], problems);
+                              LxGenICamLib::NumberedFileInputStream stream(args[0], problems);
                               return persistence.Load(&stream);
                           });
 }

@@ -70,6 +70,13 @@ LxString LxGenTLDevice::GetDescriptionLocation() const {
     return m_state->remote ? LxString(m_state->remote->Location()) : LxString();
 }
 
+LxResult LxGenTLDevice::GetDescription(std::vector<uint8_t>& bytes) const {
+    if (!m_state->remote)
+        return LxResult(LxResultCode::STATE_ERROR, "the device is not open");
+    bytes = m_state->remote->Description();
+    return LxResult();
+}
+
 LxGenParameterArray* LxGenTLDevice::GetModuleParameters(LxGenTLModule module, LxResult* why) {
     LxGenTLLib::PortNodeMap* nodeMap = m_state->Module(module, why);
     return nodeMap ? nodeMap->Parameters(why) : nullptr;

@@ -36,6 +36,8 @@ void PortNodeMap::Drop() {
     if (m_parameters)
         LxGenICamLib::GenParameterArrayManager::Clear(m_parameters.get());
     m_parameters.reset();
+    m_description.clear();
+    m_description.shrink_to_fit();
 }
 
 LxResult PortNodeMap::ReadURLs(std::vector<std::string>& urls) {
@@ -85,6 +87,7 @@ LxResult PortNodeMap::LoadFrom(const std::string& url) {
         return LxResult(LxResultCode::XML_RETRIEVAL_ERROR, result.GetDescription());
     m_port.ResetLastError();
     LxGenICamLib::NodeMapFactory factory;
+    factory.KeepDescription(&m_description);
     // The producer's port takes reads of any length: no rounding to whole words.
     GenApi::CNodeMapRef* nodeMap = factory.CreateURL(location, &m_port, false);
     if (!nodeMap) {

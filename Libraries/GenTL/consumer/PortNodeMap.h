@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LxGenTLPort.h"
 #include "LxResult.h"
@@ -33,6 +35,8 @@ public:
     // The URL loaded as the producer gave it, and as the node map factory read it.
     const std::string& URL() const { return m_url; }
     const std::string& Location() const { return m_location; }
+    // The description's bytes as they were retrieved for the node map.
+    const std::vector<uint8_t>& Description() const { return m_description; }
 
 private:
     LxResult ReadURLs(std::vector<std::string>& urls);
@@ -46,6 +50,7 @@ private:
     LxResult m_result;
     std::string m_url;
     std::string m_location;
+    std::vector<uint8_t> m_description;
     std::unique_ptr<GenApi::CNodeMapRef> m_nodeMap;
     std::unique_ptr<LxGenParameterArray> m_parameters;
 };

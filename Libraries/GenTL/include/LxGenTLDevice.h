@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "LxExport.h"
 #include "LxGenTLInfo.h"
@@ -67,6 +68,9 @@ public:
     LxString GetXMLLocation() const;
     // That location as the library's node map factory reads it (local:, file:, http:).
     LxString GetDescriptionLocation() const;
+    // The remote device's description as it was retrieved to build its node map, without asking
+    // the producer again; STATE_ERROR while closed.
+    LxResult GetDescription(std::vector<uint8_t>& bytes) const;
 
     // A module's own node map and parameters; null with why when it does not load.
     LxGenParameterArray* GetModuleParameters(LxGenTLModule module, LxResult* why = nullptr);

@@ -22,6 +22,7 @@ public:
     std::unique_ptr<GenApi::CNodeMapRef> nodeMap;
     std::unique_ptr<LxGenParameterArray> parameters;
     std::string location;
+    std::vector<uint8_t> description;  // as retrieved
     LxGenICamLib::DescriptionCacheSettings cache;
 
     LxResult ReadLocation(uint32_t address, std::string& text) {
@@ -43,6 +44,8 @@ public:
             LxGenICamLib::GenParameterArrayManager::Clear(parameters.get());
         parameters.reset();
         location.clear();
+        description.clear();
+        description.shrink_to_fit();
     }
 };
 
@@ -68,6 +71,7 @@ LxResult LxGevDevice::Open(const LxString& address, LxGevAccess access, const Lx
     // The second location is only read when the first gives no description.
     LxGenICamLib::NodeMapFactory factory;
     factory.SetDescriptionCache(m_impl->cache);
+    factory.KeepDescription(&m_impl->description);
     std::string tried;
     result = LxResult();
     for (uint32_t registerAddress :
@@ -149,4 +153,11 @@ LxGevPort* LxGevDevice::GetPort() const {
 
 LxString LxGevDevice::GetXMLLocation() const {
     return LxString(m_impl->location);
+}
+
+LxResult LxGevDevice::GetDescription(std::vector<uint8_t>& bytes) const {
+    if (!IsOpen())
+        return LxResult(LxResultCode::STATE_ERROR, "the device is not open");
+    bytes = m_impl->description;
+    return LxResult();
 }

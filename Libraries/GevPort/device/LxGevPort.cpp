@@ -6,7 +6,7 @@
 #include "ResultConversion.h"
 
 namespace {
-using LxGevPortLib::ToLxResult;
+using LxGenICamLib::ToLxResult;
 
 // A failed transfer of the node map's port: kept as the port's last error and raised as the
 // exception the node map expects of its port.

@@ -7,7 +7,7 @@
 #include "ResultConversion.h"
 
 namespace {
-using LxGevPortLib::ToLxResult;
+using LxGenICamLib::ToLxResult;
 
 int Milliseconds(uint32_t timeoutMs) {
     return static_cast<int>(std::min<uint32_t>(timeoutMs, 3600000));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "LxExport.h"
 #include "DescriptionCacheSettings.h"
 #include "LxGevPort.h"
@@ -57,6 +60,9 @@ public:
     LxGevPort* GetPort() const;
     // The location the description was loaded from.
     LxString GetXMLLocation() const;
+    // The description's bytes as Open retrieved them (zipped where the device keeps it zipped),
+    // without asking the device again; STATE_ERROR while closed.
+    LxResult GetDescription(std::vector<uint8_t>& bytes) const;
 
 private:
     LxGevPortLib::GevDeviceImpl* m_impl;

@@ -1,6 +1,5 @@
 #include "GenTLDevice.h"
 
-#include "DescriptionRetrieval.h"
 #include "GenTLAcquisition.h"
 #include "GenApi/GenApi.h"
 
@@ -40,8 +39,8 @@ GenApi::INodeMap* GenTLDevice::NodeMap() {
 }
 
 LxResult GenTLDevice::Description(std::vector<uint8_t>& bytes) {
-    // A producer's port is read as it is, byte for byte.
-    return RetrieveDescription(m_device.GetDescriptionLocation().str(), m_device.GetPort(), bytes, false);
+    // As it was retrieved to build the node map, not asked of the producer again.
+    return m_device.GetDescription(bytes);
 }
 
 LxResult GenTLDevice::HasStream() const {

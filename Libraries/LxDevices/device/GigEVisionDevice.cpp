@@ -1,6 +1,5 @@
 #include "GigEVisionDevice.h"
 
-#include "DescriptionRetrieval.h"
 #include "GevAcquisition.h"
 #include "GenApi/GenApi.h"
 
@@ -23,7 +22,8 @@ GenApi::INodeMap* GigEVisionDevice::NodeMap() {
 }
 
 LxResult GigEVisionDevice::Description(std::vector<uint8_t>& bytes) {
-    return RetrieveDescription(m_device.GetXMLLocation().str(), m_device.GetPort(), bytes);
+    // As Open retrieved it: a second fetch over the wire would double the wait on a slow link.
+    return m_device.GetDescription(bytes);
 }
 
 // Asks the port, which sends nothing: the node map may still hold values of before.

@@ -180,6 +180,8 @@ void AddImageFormat(DynamicFactory& factory) {
     payload->AccessMode = kRO;
     payload->Cache = kNoCache;
     payload->Unit = "B";
+    // Computed from these by the device: whoever watches it hears of their changes.
+    payload->pInvalidators = {"Width", "Height", "PixelFormat"};
     payload->OperationsA.push_back(WdUtilsLib::Device::Compute([](OperationContext& c) {
         const uint64_t bitsPerPixel = (c.GetInteger("PixelFormat") >> 16) & 0xFF;
         return c.GetInteger("Width") * c.GetInteger("Height") * bitsPerPixel / 8;

@@ -7,5 +7,6 @@
 #include "IOutputStream.h"
 #include "MemoryInputStream.h"
 #include "MemoryOutputStream.h"
+#include "NumberedFileInputStream.h"
 #include "Persistence.h"
 #include "PersistenceRecord.h"

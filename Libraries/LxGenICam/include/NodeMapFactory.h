@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "LxExport.h"
 #include "DescriptionCacheSettings.h"
@@ -55,6 +56,9 @@ public:
     // cache the settings name, and read from there the next time they are asked for (see
     // DescriptionCacheSettings). Without a call there is no cache.
     void SetDescriptionCache(const DescriptionCacheSettings& settings);
+    // CreateURL copies the description it retrieved there, as retrieved (a zipped one zipped),
+    // so that whoever shows it need not fetch it again; null (the default) keeps nothing.
+    void KeepDescription(std::vector<uint8_t>* bytes);
     // Writes the XML where a local or HTTP location points to the destination file.
     QoUtilsLib::Result SaveToFile(const std::string& location, const std::string& destination,
                                   GenApi::IPort* port, bool alignReads);
@@ -100,6 +104,7 @@ private:
                                GenApi::IPort* port);
 
     DescriptionCache* cache = nullptr;
+    std::vector<uint8_t>* kept = nullptr;
 };
 
 }  // namespace LxGenICamLib

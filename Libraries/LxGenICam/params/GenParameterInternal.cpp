@@ -129,13 +129,6 @@ void GenParameterInternal::RegisterCallback() {
     callback.release();  // the node owns it now
 }
 
-LxResult ToLxResult(const QoUtilsLib::Result& result) {
-    const char* message = result.GetMessage();
-    if (message)
-        return LxResult(result.GetCode(), result.GetSecondCode(), LxString(message));
-    return LxResult(result.GetCode(), result.GetSecondCode());
-}
-
 LxResult GenApiFailure(LastError* lastError, const char* description, const char* file, int line,
                        const char* function, const char* format, ...) {
     if (lastError)

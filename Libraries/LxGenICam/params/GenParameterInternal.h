@@ -20,6 +20,7 @@
 #include "LxString.h"
 #include "QoUtilsLib/Logger.h"
 #include "QoUtilsLib/Mutex.h"
+#include "ResultConversion.h"
 
 class LxGenParameterArray;
 
@@ -185,9 +186,6 @@ LxResult GenApiFrame(LastError* lastError, const LxString& name, const char* fil
                              description);
     });
 }
-
-// A result of the internal classes as public result.
-LxResult ToLxResult(const QoUtilsLib::Result& result);
 
 // Logs code and message (LogResult) on the library's channel and returns it as public result.
 LxResult LogFailure(int32_t code, const char* file, int line, const char* function, const char* format, ...)

@@ -441,6 +441,8 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
             case XMLLocationURL::FILE:
                 if (!RetrieveThroughCache(&buffer, &url, port, sha1).IsOK())
                     return nullptr;
+                if (kept && buffer.data && buffer.size > 0)
+                    kept->assign(buffer.data, buffer.data + buffer.size);
                 break;
             case XMLLocationURL::REPOSITORY:
                 LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateURL",
@@ -460,6 +462,10 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
                        CurrentExceptionText());
         return nullptr;
     }
+}
+
+void NodeMapFactory::KeepDescription(std::vector<uint8_t>* bytes) {
+    kept = bytes;
 }
 
 QoUtilsLib::Result NodeMapFactory::SaveToFile(const std::string& location, const std::string& destination,

@@ -9,7 +9,6 @@
 
 #include "JsonOutput.h"
 #include "Scratch.h"
-#include "SettingsFile.h"
 
 namespace LxTool {
 namespace {
@@ -361,7 +360,7 @@ ApiReply ServedDevice::LoadSettings(const std::string& path) {
     m_device.TakeTransferError();
     QoUtilsLib::Result loaded;
     {
-        NumberedSettingsFile stream(path, problems);
+        LxGenICamLib::NumberedFileInputStream stream(path, problems);
         loaded = persistence.Load(&stream);
     }
     RefreshAll();

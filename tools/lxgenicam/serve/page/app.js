@@ -67,9 +67,26 @@ function hasFiniteRange(feature) {
     Number.isSafeInteger(Math.round(feature.min)) && Number.isSafeInteger(Math.round(feature.max));
 }
 
+// An integer the description shows in hexadecimal (Representation HexNumber).
+function isHex(feature) {
+  return feature.kind === "integer" && feature.representation === "HexNumber";
+}
+
 function shownValue(feature) {
   if (!("value" in feature)) return "";
+  if (isHex(feature) && typeof feature.value === "number" && Number.isInteger(feature.value)) {
+    const value = BigInt(feature.value);
+    return (value < 0n ? "-0x" : "0x") + (value < 0n ? -value : value).toString(16).toUpperCase();
+  }
   return String(feature.value);
+}
+
+// The decimal text of what is typed in a hexadecimal field ("0x1F", "1f", "-0x10"), or null.
+function hexToDecimal(text) {
+  const parts = /^(-?)(?:0x)?([0-9a-f]+)$/i.exec(text);
+  if (!parts) return null;
+  const value = BigInt("0x" + parts[2]);
+  return (parts[1] ? -value : value).toString();
 }
 
 // ---- writing ----
@@ -140,10 +157,14 @@ function numberControl(feature) {
     slider.addEventListener("change", () => write(feature.name, slider.value));
     parts.unshift(slider);
   }
+  if (isHex(feature)) input.classList.add("hex");
   input.addEventListener("change", () => {
     const text = input.value.trim();
+    const hex = isHex(feature) ? hexToDecimal(text) : null;
     // Integers go as typed, so that those beyond a double's digits stay exact.
-    if (isInteger && /^-?\d+$/.test(text)) write(feature.name, text);
+    if (hex !== null) write(feature.name, hex);
+    else if (isHex(feature)) write(feature.name, JSON.stringify(text));
+    else if (isInteger && /^-?\d+$/.test(text)) write(feature.name, text);
     else write(feature.name, JSON.stringify(text === "" ? null : Number(text)));
   });
   input.addEventListener("keydown", (event) => {
@@ -209,7 +230,7 @@ function updateControl(row, feature, force = false) {
         if ("value" in feature && typeof feature.value === "number") slider.value = feature.value;
       }
       // "inf", "-inf" and "nan" are no numbers of a number field.
-      const type = typeof feature.value === "string" ? "text" : "number";
+      const type = typeof feature.value === "string" || isHex(feature) ? "text" : "number";
       if (control.type !== type) control.type = type;
       if (!editing) control.value = shownValue(feature);
       break;
