@@ -20,12 +20,12 @@ namespace LxGevStreamLib {
 
 namespace {
 // Large enough for the largest datagram with the ring's own headers.
-constexpr size_t kBlockSize = 1 << 19;
+constexpr size_t kBlockSize = 1 << 20;
 constexpr size_t kMinBlocks = 4, kMaxBlocks = 128;
 constexpr unsigned kFrameSize = 1 << 11;
 // A block not yet full is handed over after this long, so that the end of a frame is not held
 // back until more packets come.
-constexpr unsigned kRetireMs = 2;
+constexpr unsigned kRetireMs = 4;
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::system_category().message(errno);
