@@ -18,8 +18,14 @@ counter = os.path.join(build, "lib", "gvcp_count.so")
 repetitions = int(os.environ.get("LX_BENCH_REPETITIONS", "5"))
 description = os.environ.get(
     "LX_BENCH_DESCRIPTION", os.path.join(root, "..", "shared", "corpus", "Basler-acA1920-25gm.xml"))
-cached_env = dict(pair.split("=", 1) for pair in os.environ.get("LX_BENCH_CACHED_ENV", "").split() if "=" in pair)
 work = tempfile.mkdtemp(prefix="lx-batch-bench-")
+# The tree with the description cached: in a cache of the bench's own unless the environment
+# names one (the scripted device's location gives no SHA1, so the cache keeps all).
+cached_env = dict(pair.split("=", 1) for pair in os.environ.get("LX_BENCH_CACHED_ENV", "").split() if "=" in pair)
+if not cached_env:
+    cache = os.path.join(work, "cache")
+    os.mkdir(cache, 0o700)
+    cached_env = {"LXGENICAM_XML_CACHE": "all", "LXGENICAM_XML_CACHE_DIR": cache}
 ADDRESS = "127.0.0.1"
 
 
@@ -123,8 +129,7 @@ def scenarios(name, fetch, device_counts=None):
         row(label, results[label])
 
     measured("tree: lxgenicam", [tool, "--gev", ADDRESS, "tree"])
-    if cached_env:
-        measured("tree: lxgenicam, description cached", [tool, "--gev", ADDRESS, "tree"], cached_env)
+    measured("tree: lxgenicam, description cached", [tool, "--gev", ADDRESS, "tree"], cached_env)
     measured("tree: arv-tool-0.8 values", ["arv-tool-0.8", "-a", ADDRESS, "values"])
     measured("tree: libaravis", [aravis, ADDRESS, "tree"])
     measured("save: lxgenicam", [tool, "--gev", ADDRESS, "save", settings])
@@ -132,9 +137,8 @@ def scenarios(name, fetch, device_counts=None):
     measured("get: lxgenicam", [tool, "--gev", ADDRESS, "get", "DeviceVendorName"])
     measured("get: arv-tool-0.8 control", ["arv-tool-0.8", "-a", ADDRESS, "control", "DeviceVendorName"])
     measured("get: libaravis", [aravis, ADDRESS, "get", "DeviceVendorName"])
-    # The description (fetched twice by xml), to tell what the tree costs beyond it when no cache
-    # holds it.
-    measured("description twice: lxgenicam xml", [tool, "--gev", ADDRESS, "xml", os.path.join(work, "d.xml")])
+    # The description shown: fetched once, for the node map, and given from there.
+    measured("description: lxgenicam xml", [tool, "--gev", ADDRESS, "xml", os.path.join(work, "d.xml")])
     return results
 
 
@@ -145,14 +149,8 @@ def targets(results):
     check("(a) tree, commands beyond the fetch at least 5 times fewer than Aravis's", ours["other"] * 5 <= aravis_tree,
           "%d against %d (%.1f times fewer)" % (ours["other"], aravis_tree, aravis_tree / max(ours["other"], 1)))
     fastest_aravis = min(results["tree: arv-tool-0.8 values"]["time"], results["tree: libaravis"]["time"])
-    if "tree: lxgenicam, description cached" in results:
-        cached = results["tree: lxgenicam, description cached"]["time"]
-        how = "measured"
-    else:
-        # xml fetches the description twice, get once: their difference is one fetch.
-        fetch = results["description twice: lxgenicam xml"]["time"] - results["get: lxgenicam"]["time"]
-        cached = ours["time"] - fetch
-        how = "estimated: the tree less one fetch, without a description cache on this build"
+    cached = results["tree: lxgenicam, description cached"]["time"]
+    how = "measured"
     check("(a) tree with the description cached at least 3 times faster than Aravis", cached * 3 <= fastest_aravis,
           "%.1f ms against %.1f ms (%.1f times; %s)" % (1000 * cached, 1000 * fastest_aravis,
                                                        fastest_aravis / max(cached, 1e-9), how))

@@ -11,9 +11,8 @@
 # Needs: aravis-tools, libaravis-dev. Environment: LX_BUILD_DIR (default build-bench/), LX_JOBS,
 # LX_BENCH_REPETITIONS (default 5), LX_BENCH_DESCRIPTION (default the corpus's
 # Basler-acA1920-25gm.xml; without the corpus the scripted device is skipped), and
-# LX_BENCH_CACHED_ENV: NAME=VALUE pairs under which lxgenicam finds the description in a cache of
-# its own, to measure the tree with the description cached (without it, that row is estimated
-# from the tree minus the fetch).
+# LX_BENCH_CACHED_ENV: NAME=VALUE pairs under which lxgenicam finds the description in a cache,
+# for the tree with the description cached (by default a cache of the bench's own).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
