@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeCamera.h"
+#include "FakeCameraFixture.h"
 #include "LxDevices.h"
 #include "LxGenICam.h"
 #include "LxGev.h"
@@ -29,15 +29,9 @@ LxResult TakeControl() {
     return result;
 }
 
-TEST(DeviceGevTest, OpensTheCameraAndReleasesItsControl) {
-    GevTest::FakeCamera camera;
-    std::string why;
-    bool skip = false;
-    if (!camera.Start(why, skip)) {
-        if (skip)
-            GTEST_SKIP() << why;
-        FAIL() << why;
-    }
+using DeviceGevCameraTest = GevTest::WithFakeCamera;
+
+TEST_F(DeviceGevCameraTest, OpensTheCameraAndReleasesItsControl) {
     LxDevice device;
     const LxResult opened = device.Open(LxDeviceSource::GigEVision("127.0.0.1"));
     ASSERT_TRUE(opened.IsOK()) << opened.GetDescription().str();
@@ -93,21 +87,13 @@ TEST(DeviceGevTest, OpensTheCameraAndReleasesItsControl) {
 // Holds the place of the fake camera with no camera in it: nothing answers on 127.0.0.1.
 // The description is kept as Open retrieved it: showing it asks the camera nothing more, so it
 // comes whole even from a camera that is gone since.
-TEST(DeviceGevTest, TheDescriptionComesAsOpenRetrievedIt) {
-    GevTest::FakeCamera camera;
-    std::string why;
-    bool skip = false;
-    if (!camera.Start(why, skip)) {
-        if (skip)
-            GTEST_SKIP() << why;
-        FAIL() << why;
-    }
+TEST_F(DeviceGevCameraTest, TheDescriptionComesAsOpenRetrievedIt) {
     LxDevice device;
     ASSERT_TRUE(device.Open(LxDeviceSource::GigEVision("127.0.0.1")).IsOK());
     std::vector<uint8_t> first;
     ASSERT_TRUE(device.GetDescription(first).IsOK());
     ASSERT_GT(first.size(), 100u);
-    camera.Kill();
+    m_camera.Kill();
     std::vector<uint8_t> again;
     const LxResult described = device.GetDescription(again);
     ASSERT_TRUE(described.IsOK()) << described.GetDescription().str();
