@@ -120,8 +120,31 @@ TEST(ToolSoftwareCameraFiles, FileGetReplacesTheLocalFileWhole) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const LxTest::ToolRun unread = RunLimited({"file", "get", "ReadMe", fifo});
     EXPECT_EQ(unread.exitCode, 1);
-    EXPECT_NE(unread.err.find("Could not open local file"), std::string::npos) << unread.err;
+    EXPECT_NE(unread.err.find("Could not open local file (it is a FIFO that no process reads)"),
+              std::string::npos)
+        << unread.err;
     EXPECT_EQ(LxTest::FileType(fifo), S_IFIFO);
+}
+
+// What stands in the way of a local file is said, not only that it could not be opened.
+TEST(ToolSoftwareCameraFiles, ALocalFileThatCannotBeUsedSaysWhy) {
+    Folder folder;
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{"file", "get", "ReadMe", folder.Path("missing/copy.txt")},
+         "(the folder " + folder.Path("missing") + " does not exist)"},
+        {{"file", "get", "ReadMe", folder.Folder()}, "(it is a folder)"},
+        {{"file", "put", folder.Path("absent.bin"), "UserData"}, "(No such file or directory)"},
+        {{"file", "put", folder.Folder(), "UserData"}, "(it is a folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args[3]);
+        const LxTest::ToolRun run = RunLimited(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("Could not open local file " + c.reason), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // lxgenicam files, file get, file put: files stored on the device.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -49,6 +52,31 @@ LxResult CopyWithProgress(LxGenFile& file, const std::string& label,
 
 int FileFailure(const std::string& what, const LxResult& result) {
     return Failure(what + ": " + result.GetDescription().str());
+}
+
+// Why a local file cannot be written to or read from, as far as looking at it tells, without
+// opening it (a FIFO opened would be taken for a writer or a reader by its other end).
+std::string LocalFileProblem(const std::string& path, bool written) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return "it is a folder";
+        if (S_ISFIFO(status.st_mode))
+            return written ? "it is a FIFO that no process reads" : "it is a FIFO that no process writes";
+        if (::access(path.c_str(), written ? W_OK : R_OK) != 0)
+            return std::strerror(errno);
+        return "";
+    }
+    const int missing = errno;
+    if (!written)
+        return std::strerror(missing);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return "the folder " + folder + " does not exist";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "the folder " + folder + " cannot be written";
+    return std::strerror(missing);
 }
 
 }  // namespace
@@ -99,10 +127,20 @@ int RunFile(Session& session, const std::vector<std::string>& args) {
     result = CopyWithProgress(file, (get ? "reading " : "writing ") + deviceFile,
                               get ? &LxGenFile::ReadTo : &LxGenFile::WriteFrom, localFile);
     const LxResult closed = file.Close();
-    if (!result.IsOK())
+    if (!result.IsOK()) {
+        // The library says only that the local file could not be opened; what is in the way helps.
+        std::string problem;
+        if (result.GetCode() == (get ? LxResultCode::CANNOT_OPEN_FILE : LxResultCode::GENERIC_ERROR) &&
+            result.GetDescription().str().rfind("Could not open local file", 0) == 0)
+            problem = LocalFileProblem(localFile, get);
+        const LxResult told = problem.empty()
+                                  ? result
+                                  : LxResult(result.GetCode(), result.GetSecondCode(),
+                                             result.GetDescription().str() + " (" + problem + ")");
         return FileFailure(get ? "cannot copy " + deviceFile + " to " + localFile
                                : "cannot copy " + localFile + " to " + deviceFile,
-                           result);
+                           told);
+    }
     if (!closed.IsOK())
         return FileFailure("cannot close " + deviceFile + " on the device", closed);
     return 0;
