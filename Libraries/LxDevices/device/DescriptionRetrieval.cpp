@@ -31,8 +31,7 @@ bool IsLocationURL(const std::string& text) {
            lower.compare(0, 6, "https:") == 0 || lower.compare(0, 5, "file:") == 0;
 }
 
-LxResult RetrieveDescription(const std::string& location, GenApi::IPort* port, std::vector<uint8_t>& bytes,
-                             bool alignReads) {
+LxResult RetrieveDescription(const std::string& location, GenApi::IPort* port, std::vector<uint8_t>& bytes) {
     LxGenICamLib::XMLLocationURL url;
     if (!url.Parse(location).IsOK())
         return LxResult(LxResultCode::INVALID_PARAMETER, "cannot parse the location " + location);
@@ -50,7 +49,7 @@ LxResult RetrieveDescription(const std::string& location, GenApi::IPort* port, s
                         std::string("cannot make a temporary file: ") + std::strerror(errno));
     close(fd);
     LxGenICamLib::NodeMapFactory factory;
-    QoUtilsLib::Result result = factory.SaveToFile(location, temporary, port, alignReads);
+    QoUtilsLib::Result result = factory.SaveToFile(location, temporary, port, true);
     const bool read = result.IsOK() && ReadWholeFile(temporary, bytes);
     std::remove(temporary);
     if (read)

@@ -20,7 +20,6 @@ bool IsLocationURL(const std::string& text);
 
 // The bytes a location points to, as retrieved: files directly, device memory (through the port,
 // reads rounded up to whole words where its device needs it) and HTTP through the node map factory.
-LxResult RetrieveDescription(const std::string& location, GenApi::IPort* port, std::vector<uint8_t>& bytes,
-                             bool alignReads = true);
+LxResult RetrieveDescription(const std::string& location, GenApi::IPort* port, std::vector<uint8_t>& bytes);
 
 }  // namespace LxDevicesLib
