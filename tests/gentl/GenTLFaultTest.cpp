@@ -189,6 +189,10 @@ TEST_P(GenTLUrlTest, TheDescriptionComesFromWhereTheURLSays) {
     EXPECT_EQ(width, 640);
     EXPECT_EQ(device.GetDescriptionLocation().str().rfind(c.why, 0), 0u)
         << device.GetDescriptionLocation().str();
+    // The description as its location holds it, byte for byte.
+    std::vector<uint8_t> described;
+    ASSERT_TRUE(device.GetDescription(described).IsOK());
+    EXPECT_EQ(described, xml);
 }
 
 const UrlCase kUrlCases[] = {

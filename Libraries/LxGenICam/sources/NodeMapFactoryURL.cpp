@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -408,16 +409,31 @@ void NodeMapFactory::SetDescriptionCache(const DescriptionCacheSettings& setting
     cache = new DescriptionCache(settings, logger);
 }
 
+namespace {
+
+// The bytes of the description in a buffer that Retrieve filled: an HTTP body and a file are
+// followed by the zero byte their retrieval counts in the buffer, which is no part of them.
+size_t DescriptionLength(const RawData& buffer, int32_t type) {
+    switch (type) {
+        case XMLLocationURL::HTTP:
+            return static_cast<size_t>(std::max(buffer.used, 0));
+        case XMLLocationURL::FILE:
+            return buffer.size > 0 ? static_cast<size_t>(buffer.size - 1) : 0;
+        default:
+            return static_cast<size_t>(std::max(buffer.size, 0));
+    }
+}
+
+}  // namespace
+
 QoUtilsLib::Result NodeMapFactory::RetrieveThroughCache(RawData* buffer, XMLLocationURL* location,
                                                         GenApi::IPort* port, const std::string& sha1) {
     const std::string key = cache ? cache->Key(*location, sha1) : std::string();
     if (!key.empty() && cache->Load(key, *buffer))
         return QoUtilsLib::Result(LxResultCode::OK);
     const QoUtilsLib::Result result = Retrieve(buffer, location, port);
-    // An HTTP body is followed by a zero byte in its buffer, which is no part of the description.
-    const int32_t length = location->type == XMLLocationURL::HTTP ? buffer->used : buffer->size;
     if (result.IsOK() && !key.empty())
-        cache->Store(key, buffer->data, static_cast<size_t>(length));
+        cache->Store(key, buffer->data, DescriptionLength(*buffer, location->type));
     return result;
 }
 
@@ -441,8 +457,8 @@ GenApi::CNodeMapRef* NodeMapFactory::CreateURL(const std::string& location, GenA
             case XMLLocationURL::FILE:
                 if (!RetrieveThroughCache(&buffer, &url, port, sha1).IsOK())
                     return nullptr;
-                if (kept && buffer.data && buffer.size > 0)
-                    kept->assign(buffer.data, buffer.data + buffer.size);
+                if (kept && buffer.data)
+                    kept->assign(buffer.data, buffer.data + DescriptionLength(buffer, url.type));
                 break;
             case XMLLocationURL::REPOSITORY:
                 LX_FACTORY_LOG(QoUtilsLib::LOG_ERROR, "CreateURL",
