@@ -9,6 +9,7 @@
 
 #include "LxDevices.h"
 #include "LxGenICam.h"
+#include "HttpTestServer.h"
 #include "LxGevResultCodes.h"
 #include "SimulatedCamera.h"
 #include "TempFolder.h"
@@ -161,7 +162,8 @@ const FailureCase kFailureCases[] = {
      "cannot open the Camera Link device on /dev/null: "},
     {"GenTLProducerMissing", LxDeviceSource::GenTL("/nonexistent/producer.cti", "device0"),
      LxResultCode::NOT_FOUND,
-     "cannot open the device device0 of the GenTL producer /nonexistent/producer.cti: no GenTL producer file"},
+     "cannot open the device device0 of the GenTL producer /nonexistent/producer.cti: no GenTL producer "
+     "file"},
     {"GenTLNoProducer", LxDeviceSource::GenTL(""), LxResultCode::INVALID_PARAMETER, "no GenTL producer"},
 };
 
@@ -260,6 +262,17 @@ TEST(DeviceDescriptionTest, AsRetrieved) {
         }();
         ASSERT_TRUE(device.Open(LxDeviceSource::Description(location, image)).IsOK());
         EXPECT_EQ(Width(device), 320);
+        EXPECT_EQ(Description(device), xml);
+    }
+    {
+        // From a server: the body, without the zero byte retrieval puts after it.
+        SourcesTest::HttpTestServer server;
+        SourcesTest::HttpTestServer::Reply reply;
+        reply.body = xml;
+        server.Set("/Camera.xml", reply);
+        LxDevice device;
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/Camera.xml";
+        ASSERT_TRUE(device.Open(LxDeviceSource::Description(url)).IsOK());
         EXPECT_EQ(Description(device), xml);
     }
     {

@@ -52,6 +52,10 @@ LxResult RetrieveDescription(const std::string& location, GenApi::IPort* port, s
     QoUtilsLib::Result result = factory.SaveToFile(location, temporary, port, true);
     const bool read = result.IsOK() && ReadWholeFile(temporary, bytes);
     std::remove(temporary);
+    // The factory writes an HTTP body with the zero byte its buffer counts after it, which is no
+    // part of the description.
+    if (read && url.type == LxGenICamLib::XMLLocationURL::HTTP && !bytes.empty() && bytes.back() == 0)
+        bytes.pop_back();
     if (read)
         return LxResult();
     return LxResult(
