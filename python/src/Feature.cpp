@@ -141,6 +141,8 @@ void Feature::Run(Action action, Operation&& operation, py::handle value) const 
     LxResult transfer;
     std::string whyNot;
     const LxResult result = m_device->Call([&] {
+        // A transfer that failed before, unseen (a read ahead, a save), is not this operation's.
+        m_device->Get().TakeTransferError();
         LxResult outcome = operation();
         if (!outcome.IsOK()) {
             transfer = m_device->Get().TakeTransferError();

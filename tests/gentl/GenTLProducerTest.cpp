@@ -359,6 +359,8 @@ TEST(GenTLDevicesLibraryTest, AcquiresThroughTheDataStream) {
     options.bufferCount = 3;
     ASSERT_TRUE(acquisition.Open(device, options).IsOK());
     EXPECT_EQ(acquisition.GetName().str(), "stream of the GenTL device of lxgenicam-soft");
+    EXPECT_EQ(acquisition.GetTimestampFrequency(), device.GetGenTLDevice()->GetInfo().timestampFrequency);
+    EXPECT_GT(acquisition.GetTimestampFrequency(), 0u);
     const LxResult started = acquisition.Start();
     ASSERT_TRUE(started.IsOK()) << started.GetDescription().str();
     // The image format is locked while acquiring.

@@ -52,7 +52,10 @@ public:
     template <class Call>
     void Transfer(const char* function, const char* doing, int64_t address, int64_t length, Call call,
                   bool hasBytes) {
-        const std::string where = Where(static_cast<uint64_t>(address), static_cast<uint64_t>(length));
+        // Formatted only for a failure: every register a node map reads comes through here.
+        const auto where = [&] {
+            return Where(static_cast<uint64_t>(address), static_cast<uint64_t>(length));
+        };
         if (address < 0 || length < 0 || (length > 0 && !hasBytes))
             Raise(LxResult(LxResultCode::INVALID_PARAMETER,
                            std::string(doing) + " " + name + " without a buffer"));
@@ -60,11 +63,11 @@ public:
         size_t size = static_cast<size_t>(length);
         LxResult result = open->Check(function, call(*open, &size));
         if (result.IsOK() && size != static_cast<size_t>(length))
-            result = ProducerLibrary::Broken(function, "it moved " + std::to_string(size) + " of " + where);
+            result = ProducerLibrary::Broken(function, "it moved " + std::to_string(size) + " of " + where());
         if (!result.IsOK())
             Raise(LxResult(
                 result.GetCode(), result.GetSecondCode(),
-                std::string(doing) + " " + where + " of " + name + ": " + result.GetDescription().str()));
+                std::string(doing) + " " + where() + " of " + name + ": " + result.GetDescription().str()));
     }
 
     std::shared_ptr<ProducerSession> Session() {

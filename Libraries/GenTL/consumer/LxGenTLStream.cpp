@@ -135,7 +135,9 @@ LxResult StreamState::Announce(uint64_t payload) {
             }
             // A producer that takes only its own memory gets every buffer from itself.
             if (i > 0)
-                return session->Check("DSAnnounceBuffer", code);
+                return code == GC_ERR_SUCCESS
+                           ? ProducerLibrary::Broken("DSAnnounceBuffer", "it gave no handle")
+                           : session->Check("DSAnnounceBuffer", code);
             ours = false;
         }
         LxResult result =

@@ -205,8 +205,10 @@ bool SoftStream::ReadCamera(ImageFormat& format, double& exposureUs, bool& singl
     const auto flag = [](GenApi::IBoolean& node) { return node.GetValue(false, true); };
     int64_t active = 0, mode = 0;
     try {
+        // Idle, the rest is not needed: this runs every few milliseconds under the producer's lock.
+        if (!ReadNode<GenApi::IInteger>(camera, "AcquisitionActive", active, integer) || !active)
+            return false;
         const bool read =
-            ReadNode<GenApi::IInteger>(camera, "AcquisitionActive", active, integer) &&
             ReadNode<GenApi::IInteger>(camera, "Width", format.width, integer) &&
             ReadNode<GenApi::IInteger>(camera, "Height", format.height, integer) &&
             ReadNode<GenApi::IInteger>(camera, "OffsetX", format.offsetX, integer) &&
@@ -218,7 +220,7 @@ bool SoftStream::ReadCamera(ImageFormat& format, double& exposureUs, bool& singl
                                      [](GenApi::IFloat& node) { return node.GetValue(false, true); }) &&
             ReadNode<GenApi::IEnumeration>(camera, "AcquisitionMode", mode, choice);
         singleFrame = mode == 1;
-        return read && active;
+        return read;
     } catch (const GenICam::GenericException&) {
         return false;
     }

@@ -12,6 +12,7 @@ LxResult GenTLAcquisition::Open(LxGenTLDevice& device, const LxAcquisitionOption
     LxGenTLStreamOptions stream = options.gentl;
     stream.bufferCount = options.bufferCount;
     stream.bufferSize = options.bufferSize;
+    m_timestampFrequency = device.GetInfo().timestampFrequency;
     return m_stream.Open(device, stream);
 }
 

@@ -23,12 +23,14 @@ public:
     }
     void Interrupt() override { m_stream.Interrupt(); }
     LxAcquisitionStatistics Statistics() const override;
+    uint64_t TimestampFrequency() const override { return m_timestampFrequency; }
     LxResult Close() override { return m_stream.Close(); }
 
 private:
     using Clock = std::chrono::steady_clock;
 
     LxGenTLStream m_stream;
+    uint64_t m_timestampFrequency = 0;  // as the producer listed the device
     // The stream counts since its start; the rates over the last second are measured here.
     mutable std::mutex m_rateMutex;
     mutable Clock::time_point m_windowStart;
