@@ -171,12 +171,12 @@ int PrintFiles(Session& session) {
     LxDevice device;
     if (!OpenForNames(session, device))
         return 1;
-    std::vector<DeviceFileEntry> files;
-    const LxResult listed = ListDeviceFiles(device.GetParameters(), files);
+    LxStringList names;
+    const LxResult listed = ListDeviceFileNames(device.GetParameters(), names);
     if (!listed.IsOK())
         return Failure(listed);
-    for (const DeviceFileEntry& file : files)
-        std::cout << file.name << '\n';
+    for (uint32_t i = 0; i < names.GetSize(); ++i)
+        std::cout << names[i].str() << '\n';
     return 0;
 }
 

@@ -110,16 +110,12 @@ int RunFile(Session& session, const std::vector<std::string>& args) {
     if (!device)
         return 1;
     LxGenParameterArray* array = device->GetParameters();
-    LxStringList files;
-    LxGenFile::GetFiles(array, files);
-    bool known = false;
-    for (uint32_t i = 0; i < files.GetSize(); ++i)
-        known = known || files[i].str() == deviceFile;
-    if (!known)
+    const LxResult usable = CheckDeviceFile(array, deviceFile, !get);
+    if (usable.GetCode() == LxResultCode::NOT_FOUND || usable.GetCode() == LxResultCode::NOT_SUPPORTED)
         return Failure("the device has no file named " + deviceFile + " (see 'lxgenicam files')");
+    if (!usable.IsOK())
+        return Failure(usable.GetDescription().str());
     const LxString name(deviceFile.c_str());
-    if (get ? !LxGenFile::IsReadable(array, name) : !LxGenFile::IsWritable(array, name))
-        return Failure(deviceFile + (get ? " cannot be read" : " cannot be written") + " on the device");
     LxGenFile file;
     LxResult result = file.Open(array, name, get ? LxGenOpenModeRead : LxGenOpenModeWrite);
     if (!result.IsOK())

@@ -53,15 +53,41 @@ int FinishJson(int exitCode) {
     return exitCode;
 }
 
-LxResult ListDeviceFiles(LxGenParameterArray* array, std::vector<DeviceFileEntry>& files) {
-    files.clear();
+LxResult ListDeviceFileNames(LxGenParameterArray* array, LxStringList& names) {
+    names.Clear();
     if (!LxGenFile::IsSupported(array))
         return LxResult(LxResultCode::NOT_SUPPORTED, LxString("the device has no file access"));
-    LxStringList names;
     LxGenFile::GetFiles(array, names);
+    return LxResult();
+}
+
+LxResult ListDeviceFiles(LxGenParameterArray* array, std::vector<DeviceFileEntry>& files) {
+    files.clear();
+    LxStringList names;
+    const LxResult listed = ListDeviceFileNames(array, names);
+    if (!listed.IsOK())
+        return listed;
     for (uint32_t i = 0; i < names.GetSize(); ++i)
         files.push_back(
             {names[i].str(), LxGenFile::IsReadable(array, names[i]), LxGenFile::IsWritable(array, names[i])});
+    return LxResult();
+}
+
+LxResult CheckDeviceFile(LxGenParameterArray* array, const std::string& name, bool forWriting) {
+    LxStringList names;
+    const LxResult listed = ListDeviceFileNames(array, names);
+    if (!listed.IsOK())
+        return listed;
+    bool known = false;
+    for (uint32_t i = 0; i < names.GetSize(); ++i)
+        known = known || names[i].str() == name;
+    if (!known)
+        return LxResult(LxResultCode::NOT_FOUND, LxString("the device has no file named " + name));
+    const LxString file(name.c_str());
+    if (forWriting ? !LxGenFile::IsWritable(array, file) : !LxGenFile::IsReadable(array, file))
+        return LxResult(
+            LxResultCode::STATE_ERROR,
+            LxString(name + (forWriting ? " cannot be written" : " cannot be read") + " on the device"));
     return LxResult();
 }
 

@@ -41,6 +41,12 @@ struct DeviceFileEntry {
 
 // The device's files; NOT_SUPPORTED without file access.
 LxResult ListDeviceFiles(LxGenParameterArray* array, std::vector<DeviceFileEntry>& files);
+// Only their names, which asks the device nothing (ListDeviceFiles selects each file in turn).
+LxResult ListDeviceFileNames(LxGenParameterArray* array, LxStringList& names);
+// Whether the device has the file and it can be read (or written), asking only of that file, which
+// stays selected: NOT_SUPPORTED without file access, NOT_FOUND for another name, STATE_ERROR when
+// the file cannot be used so, each saying why.
+LxResult CheckDeviceFile(LxGenParameterArray* array, const std::string& name, bool forWriting);
 // [{"name": ..., "readable": ..., "writable": ...}].
 std::string FileListJson(const std::vector<DeviceFileEntry>& files);
 

@@ -390,21 +390,10 @@ ApiReply ServedDevice::Files() {
 }
 
 ApiReply ServedDevice::CheckFile(const std::string& name, bool forWriting) {
-    std::vector<DeviceFileEntry> files;
-    const LxResult listed = ListDeviceFiles(&Parameters(), files);
-    if (!listed.IsOK())
-        return ApiReply::Error(kNotFound, listed);
-    const auto file = std::find_if(files.begin(), files.end(),
-                                   [&](const DeviceFileEntry& entry) { return entry.name == name; });
-    if (file == files.end())
-        return ApiReply::Error(kNotFound,
-                               LxResult(LxResultCode::NOT_FOUND, "the device has no file named " + name));
-    if (!(forWriting ? file->writable : file->readable))
-        return ApiReply::Error(
-            kConflict,
-            LxResult(LxResultCode::STATE_ERROR,
-                     name + (forWriting ? " cannot be written" : " cannot be read") + " on the device"));
-    return ApiReply();
+    const LxResult usable = CheckDeviceFile(&Parameters(), name, forWriting);
+    if (usable.IsOK())
+        return ApiReply();
+    return ApiReply::Error(usable.GetCode() == LxResultCode::STATE_ERROR ? kConflict : kNotFound, usable);
 }
 
 ApiReply ServedDevice::CopyFile(const std::string& name, bool toDevice, const std::string& local) {
