@@ -73,8 +73,9 @@ public:
     // opens on it).
     LxGenTLDevice* GetGenTLDevice() const;
 
-    // The description exactly as the device gives it (zipped or not), retrieved anew: read from
-    // its file or URL, from the device's memory, or the document of the software camera.
+    // The description exactly as the device gives it (zipped or not): a GigE Vision camera's and a
+    // GenTL device's as Open retrieved it, a file's, a URL's or device memory's read anew, the
+    // software camera's document.
     // NOT_SUPPORTED for a Camera Link camera, whose description is not kept once built.
     LxResult GetDescription(std::vector<uint8_t>& bytes) const;
 

@@ -150,7 +150,7 @@ bool FileReplacement::Commit() {
         return Fail("the file is not open");
     // On disk before it takes the target's name, so that the target is never a cut-off file.
     // Pipes and devices have nothing to make durable.
-    if (std::fflush(m_file) != 0 || (!m_special && ::fsync(::fileno(m_file)) != 0))
+    if (std::fflush(m_file) != 0 || (!m_special && m_durable && ::fsync(::fileno(m_file)) != 0))
         Fail(errno);
     bool placed = m_error.empty() && (!m_unnamed || LinkUnnamed());
     const int closed = std::fclose(m_file);
@@ -164,7 +164,7 @@ bool FileReplacement::Commit() {
     m_temporary.clear();
     if (!placed)
         return false;
-    if (!m_special)
+    if (!m_special && m_durable)
         SyncFolderOf(m_target);
     return true;
 }

@@ -32,6 +32,10 @@ public:
     // The permissions the new file gets (before Open), instead of those of the file it replaces or
     // of a new file.
     void SetPermissions(unsigned permissions) { m_permissions = static_cast<int>(permissions & 07777); }
+    // Whether Commit waits until the bytes and the name are on the disk (the default), so that
+    // even a power cut leaves the old file or the new one whole. Without, a program that stops
+    // still leaves one of them whole, and Commit costs no wait for the disk.
+    void SetDurable(bool durable) { m_durable = durable; }
     // False with the reason in Error() when the new file cannot be made.
     bool Open();
     // False with the reason in Error() when the bytes cannot be written; the writer then stays
@@ -60,6 +64,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_unnamed = false;
     bool m_special = false;
+    bool m_durable = true;
     int m_permissions = -1;  // -1: those of the file replaced, or of a new file
     std::string m_error;
 };
