@@ -213,7 +213,7 @@ LxResult StreamState::Close() {
             result = closed;
     }
     nodeMap.reset();
-    receiver.reset();
+    std::atomic_store(&receiver, std::shared_ptr<StreamReceiver>());
     if (abandoned) {
         // The producer may still fill them: left to it.
         for (auto& bytes : memory)
@@ -258,10 +258,11 @@ LxResult StreamState::Start() {
         result = session->Check("DSStartAcquisition", SafeCall(f.DSStartAcquisition, stream,
                                                                ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE));
     if (result.IsOK()) {
-        receiver =
+        auto receiving =
             std::make_shared<StreamReceiver>(session, stream, event, buffers, pool, options.bufferCount);
-        receiver->SetCallback(callback);
-        StreamReceiver::Start(receiver);
+        receiving->SetCallback(callback);
+        StreamReceiver::Start(receiving);
+        std::atomic_store(&receiver, receiving);
         if (remote && remote->GetCommand("AcquisitionStart"))
             result = remote->ExecuteCommand("AcquisitionStart");
         if (!result.IsOK()) {
@@ -308,17 +309,18 @@ LxResult StreamState::Stop() {
 LxResult StreamState::Grab(std::shared_ptr<LxFrame>& frame, uint32_t timeoutMs) {
     if (!stream)
         return LxResult(LxResultCode::STATE_ERROR, "the stream is not open");
-    if (!receiver)
+    const std::shared_ptr<StreamReceiver> receiving = std::atomic_load(&receiver);
+    if (!receiving)
         return LxResult(LxResultCode::STATE_ERROR, "the stream was not started");
-    if (!started && receiver->Queued() == 0)
+    if (!started && receiving->Queued() == 0)
         return LxResult(LxResultCode::STATE_ERROR, "the stream is stopped and holds no frame");
-    switch (receiver->Pop(frame, timeoutMs, interrupted)) {
+    switch (receiving->Pop(frame, timeoutMs, interrupted)) {
         case StreamReceiver::Wait::Frame:
             return LxResult();
         case StreamReceiver::Wait::Interrupted:
             return LxResult(LxGenTLResultCode::ABORTED, "the wait for a frame was interrupted");
         default: {
-            const LxResult failure = receiver->TakeFailure();
+            const LxResult failure = receiving->TakeFailure();
             if (!failure.IsOK())
                 return Failed(failure, "receive a frame of");
             return LxResult(LxGenTLResultCode::TIMEOUT,
@@ -378,8 +380,8 @@ void LxGenTLStream::Interrupt() {
 
 LxGenTLStreamStatistics LxGenTLStream::GetStatistics() const {
     LxGenTLStreamStatistics statistics;
-    if (m_state->receiver)
-        statistics = m_state->receiver->Statistics();
+    if (const std::shared_ptr<LxGenTLLib::StreamReceiver> receiving = std::atomic_load(&m_state->receiver))
+        statistics = receiving->Statistics();
     if (m_state->session && m_state->stream && !m_state->abandoned) {
         statistics.underruns = LxGenTLLib::InfoReader::UnsignedOr(
             m_state->session->Library(), "DSGetInfo",

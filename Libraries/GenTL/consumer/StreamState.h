@@ -42,9 +42,11 @@ public:
     std::vector<AnnouncedBuffer> buffers;
     std::vector<std::unique_ptr<uint8_t[]>> memory;  // ours, behind buffers announced by DSAnnounceBuffer
     std::shared_ptr<LxFramePool> pool;
+    // Replaced by Start and dropped by Close, while Grab and GetStatistics may run on other
+    // threads: those take it with std::atomic_load and keep their copy alive while they use it.
     std::shared_ptr<StreamReceiver> receiver;
     LxGenTLStream::Callback callback;
-    bool started = false;
+    std::atomic<bool> started{false};
     // A call into the producer never came back: nothing more is asked of this stream, and its
     // memory stays, since the producer may still write to it.
     bool abandoned = false;
