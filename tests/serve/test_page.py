@@ -291,7 +291,8 @@ def test_settings_and_device_files_go_up(browser, camera, tmp_path):
     browser.find_element(By.ID, "settings-upload").send_keys(str(settings))
     wait_for(browser, lambda _: control(browser, "Width").get_attribute("value") == "960", "the settings apply")
     assert camera.value("Height") == 600
-    assert "restored" in browser.find_element(By.ID, "message").text
+    # The change may come through the event stream before the upload's answer shows its message.
+    wait_for(browser, lambda _: "restored" in browser.find_element(By.ID, "message").text, "the upload says so")
     notes = tmp_path / "notes.txt"
     notes.write_bytes(b"written from the page")
     upload = wait_for(browser, lambda driver: driver.find_elements(By.CSS_SELECTOR, 'input[data-file="UserData"]'))

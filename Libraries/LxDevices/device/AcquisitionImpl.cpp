@@ -1,5 +1,7 @@
 #include "AcquisitionImpl.h"
 
+#include <thread>
+
 #include "DeviceImpl.h"
 #include "LxResultCodes.h"
 
@@ -55,6 +57,10 @@ LxResult AcquisitionImpl::Close() {
     if (!m_backend)
         return LxResult();
     m_interruptible = nullptr;
+    // An Interrupt from another thread (or a signal handler) that took the backend before it was
+    // cleared ends before the backend does; lock-free on both sides, so a handler cannot block.
+    while (m_interrupting.load() != 0)
+        std::this_thread::yield();
     m_final = m_backend->Statistics();
     const LxResult result = m_backend->Close();
     m_backend.reset();
@@ -115,8 +121,10 @@ LxResult AcquisitionImpl::Grab(std::shared_ptr<LxFrame>& frame, uint32_t timeout
 }
 
 void AcquisitionImpl::Interrupt() {
+    ++m_interrupting;
     if (AcquisitionBackend* backend = m_interruptible.load())
         backend->Interrupt();
+    --m_interrupting;
 }
 
 LxAcquisitionStatistics AcquisitionImpl::Statistics() const {

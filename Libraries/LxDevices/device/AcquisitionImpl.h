@@ -42,6 +42,8 @@ private:
     mutable std::shared_mutex m_streamMutex;
     // The stream for Interrupt, which cannot wait for a lock.
     std::atomic<AcquisitionBackend*> m_interruptible{nullptr};
+    // Interrupts inside the backend now: Close waits for them before it destroys the backend.
+    std::atomic<int> m_interrupting{0};
     DeviceImpl* m_device = nullptr;
     LxString m_name;
     // What the stream counted when it closed.
