@@ -27,10 +27,6 @@ constexpr unsigned kFrameSize = 1 << 11;
 // back until more packets come.
 constexpr unsigned kRetireMs = 4;
 
-std::string SystemError(const std::string& what) {
-    return what + ": " + std::system_category().message(errno);
-}
-
 // The interface that carries the stream: the loopback when the camera is this host, else the one
 // that has the local address (0: every interface, as for a socket bound to any address).
 bool StreamInterface(uint32_t localAddress, uint32_t camera, unsigned& index, std::string& error) {

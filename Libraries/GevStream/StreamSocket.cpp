@@ -19,10 +19,11 @@ sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
     return socketAddress;
 }
 
-std::string SystemError(const char* what) {
-    return std::string(what) + ": " + std::system_category().message(errno);
-}
 }  // namespace
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::system_category().message(errno);
+}
 
 StreamSocket::~StreamSocket() {
     Close();

@@ -10,6 +10,9 @@ namespace LxGevStreamLib {
 
 // The UDP socket a stream arrives on; addresses and ports in host order. Failures leave their
 // reason in Error().
+// "what: the system's text for errno", for the messages of the stream's sockets.
+std::string SystemError(const std::string& what);
+
 class StreamSocket {
 public:
     StreamSocket() = default;

@@ -402,17 +402,6 @@ bool Feature::IsWritable() const {
     return m_device->Call([&] { return m_parameter && m_parameter->IsWritable(); });
 }
 
-LxGenVisibility Feature::Visibility() const {
-    return m_device->Call([&] {
-        LxGenVisibility visibility = LxGenVisibilityUndefined;
-        if (m_category)
-            m_category->GetVisibility(visibility);
-        else
-            m_parameter->GetVisibility(visibility);
-        return visibility;
-    });
-}
-
 LxStringList Feature::Members() const {
     return m_category ? Info().features : LxStringList();
 }

@@ -38,8 +38,6 @@ public:
     LxFeatureInfo Info() const;
     bool IsReadable() const;
     bool IsWritable() const;
-    // Visibility as the library numbers it (for filters).
-    LxGenVisibility Visibility() const;
     // The features of a category, in its order.
     LxStringList Members() const;
 
